@@ -1,0 +1,36 @@
+// Which agent held each 16-bit instance id from when, to resolve master instance ids.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "evtc/event.hpp"
+
+namespace tessar::analysis {
+
+class InstanceHistory {
+ public:
+  struct Entry {
+    std::uint64_t time;
+    std::uint64_t agent;
+  };
+  struct FirstSeen {
+    std::uint64_t time;
+    std::uint16_t instance_id;
+  };
+
+  static InstanceHistory build(std::span<const evtc::CombatEvent> events);
+
+  // The agent of the last entry of `instance_id` at or before `time`.
+  std::optional<std::uint64_t> resolve(std::uint16_t instance_id, std::uint64_t time) const;
+  // The earliest (time, instance id) under which `agent` was seen.
+  std::optional<FirstSeen> first_seen(std::uint64_t agent) const;
+
+ private:
+  std::vector<std::vector<Entry>> lists_;  // indexed by instance id, 65536 lists
+  std::unordered_map<std::uint64_t, FirstSeen> first_seen_;
+};
+
+}  // namespace tessar::analysis

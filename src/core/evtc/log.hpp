@@ -1,0 +1,65 @@
+// Decoding a raw EVTC image: header, agent and skill tables, events, repair and content GUIDs.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "evtc/event.hpp"
+#include "evtc/log_error.hpp"
+#include "util/expected.hpp"
+
+namespace tessar::evtc {
+
+constexpr std::uint32_t kNonPlayerElite = 0xFFFFFFFFu;
+
+struct RawAgent {
+  std::uint64_t addr;
+  std::uint32_t profession;
+  std::uint32_t is_elite;
+  std::array<std::uint16_t, 6> attributes;
+  std::array<std::uint8_t, 64> name;
+
+  bool is_player() const { return is_elite != kNonPlayerElite; }
+};
+
+struct RawSkill {
+  std::uint32_t skill_id;
+  std::string name;
+};
+
+struct ParsedLog {
+  std::string build;
+  std::uint8_t revision = 0;
+  std::uint16_t species_id = 0;
+  std::vector<RawAgent> agents;
+  std::vector<RawSkill> skills;
+  std::vector<CombatEvent> events;
+  std::vector<ContentGuidEntry> guid_entries;
+};
+
+struct AgentName {
+  std::string character;
+  std::string account;
+  std::optional<std::uint8_t> subgroup;
+};
+
+Expected<ParsedLog, LogError> parse_log(std::span<const std::uint8_t> raw);
+
+// Decodes bytes as UTF-8, replacing each invalid sequence with U+FFFD.
+std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
+// Like decode_utf8_lossy, then drops trailing U+0000 characters (header build, skill names).
+std::string decode_text_field(std::span<const std::uint8_t> bytes);
+
+AgentName split_agent_name(const std::array<std::uint8_t, 64>& buffer);
+std::string profession_name(std::uint32_t code);
+std::string elite_spec_name(std::uint32_t code);
+
+// Fills missing agent addresses from instance ids seen at about the same time.
+void repair_events(std::span<const RawAgent> agents, std::vector<CombatEvent>& events);
+
+std::vector<ContentGuidEntry> collect_content_guids(std::span<const CombatEvent> events);
+
+}  // namespace tessar::evtc

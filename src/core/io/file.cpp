@@ -1,0 +1,105 @@
+#include "io/file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace tessar::io {
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= std::size_t(w);
+  }
+  return true;
+}
+
+std::string directory_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+Expected<Bytes, OsError> read_file(const std::string& path) {
+  Fd f;
+  do {
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (f.fd < 0 && errno == EINTR);
+  if (f.fd < 0) return unexpected(OsError{errno});
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return unexpected(OsError{errno});
+  if (S_ISDIR(st.st_mode)) return unexpected(OsError{EISDIR});
+  Bytes data;
+  // The size is only a hint: files that grow, shrink or report 0 (pipes, /proc) still read whole.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(std::size_t(st.st_size));
+  std::size_t chunk = 1 << 16;
+  for (;;) {
+    if (data.capacity() - data.size() < chunk) data.reserve(data.size() + std::max(chunk, data.size() / 2));
+    std::size_t old = data.size();
+    std::size_t room = data.capacity() - old;
+    data.resize(data.capacity());
+    ssize_t r = ::read(f.fd, data.data() + old, room);
+    if (r < 0) {
+      data.resize(old);
+      if (errno == EINTR) continue;
+      return unexpected(OsError{errno});
+    }
+    data.resize(old + std::size_t(r));
+    if (r == 0) break;
+  }
+  return data;
+}
+
+Expected<Done, OsError> write_file_replacing(const std::string& path, std::span<const std::uint8_t> data) {
+  // A directory or an unwritable location fails here, before anything is created.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return unexpected(OsError{EISDIR});
+
+  const std::string dir = directory_of(path);
+  std::string tmp;
+  Fd f;
+  for (unsigned attempt = 0; f.fd < 0; ++attempt) {
+    tmp = dir + "/.tessar-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    f.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (f.fd < 0 && (errno != EEXIST || attempt > 1000)) return unexpected(OsError{errno});
+  }
+  bool ok = write_all(f.fd, data.data(), data.size()) && ::fsync(f.fd) == 0;
+  int err = errno;
+  if (ok && ::close(f.fd) != 0) {
+    ok = false;
+    err = errno;
+  }
+  f.fd = -1;
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return unexpected(OsError{err});
+  }
+  return Done{};
+}
+
+}  // namespace tessar::io

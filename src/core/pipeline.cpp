@@ -1,0 +1,74 @@
+// The call pipelines behind the module functions.
+#include <string>
+
+#include "analysis/driver.hpp"
+#include "analysis/instance_history.hpp"
+#include "evtc/anonymize.hpp"
+#include "evtc/container.hpp"
+#include "evtc/log.hpp"
+#include "io/file.hpp"
+#include "report/report.hpp"
+#include "tessar.hpp"
+#include "wvw/fight_context.hpp"
+
+namespace tessar {
+
+namespace {
+
+// Every per-second series has one bucket per second of the fight; a duration beyond a day can
+// only come from a corrupted timestamp and would make those series absurdly large.
+constexpr std::uint64_t kMaxFightDurationMs = 86'400'000;
+
+CallError value_error(std::string message) { return CallError{CallError::Kind::Value, std::move(message), 0, {}}; }
+
+CallError os_error(io::OsError e, const std::string& path) {
+  return CallError{CallError::Kind::Os, {}, e.code, path};
+}
+
+}  // namespace
+
+Expected<Bytes, CallError> read_whole_file(const std::string& path) {
+  auto data = io::read_file(path);
+  if (!data) return unexpected(os_error(data.error(), path));
+  return std::move(data).value();
+}
+
+Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> input, const AnalysisOptions& options) {
+  Expected<evtc::ParsedLog, evtc::LogError> log = [&] {
+    auto raw = evtc::decode_container(input);
+    if (!raw) return Expected<evtc::ParsedLog, evtc::LogError>(unexpected(raw.error()));
+    return evtc::parse_log(raw.value());  // the raw image is released here, before analysis
+  }();
+  if (!log) return unexpected(value_error(log.error().message()));
+
+  const std::uint64_t duration = wvw::fight_duration_ms(log->events);
+  if (duration > kMaxFightDurationMs) {
+    return unexpected(value_error("fight duration of " + std::to_string(duration) +
+                                  " ms exceeds one day: the log's timestamps are corrupt"));
+  }
+
+  const auto history = analysis::InstanceHistory::build(log->events);
+  const auto context = wvw::build_fight_context(*log, history);
+  const auto result = analysis::analyse(*log, context, history);
+  const auto report = report::assemble_report(context, result, kLibraryVersion, options);
+  return report::to_json(report);
+}
+
+Expected<std::uint32_t, CallError> anonymize_file(const std::string& in_path, const std::string& out_path) {
+  auto input = read_whole_file(in_path);
+  if (!input) return unexpected(input.error());
+  auto raw = evtc::decode_container(input.value());
+  if (!raw) return unexpected(value_error(raw.error().message()));
+  input.value() = Bytes();  // the compressed image is no longer needed
+
+  auto count = evtc::anonymize_raw_evtc(raw.value());
+  if (!count) return unexpected(value_error(count.error().message()));
+  auto archive = evtc::write_single_entry_zip(evtc::zip_entry_name(out_path), raw.value());
+  if (!archive) return unexpected(value_error(archive.error().message()));
+
+  auto written = io::write_file_replacing(out_path, archive.value());
+  if (!written) return unexpected(os_error(written.error(), out_path));
+  return count.value();
+}
+
+}  // namespace tessar

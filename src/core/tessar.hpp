@@ -1,0 +1,37 @@
+// The core's entry points: everything a module function does, without Python.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "analysis/options.hpp"
+#include "json/value.hpp"
+#include "util/bytes.hpp"
+#include "util/expected.hpp"
+
+namespace tessar {
+
+inline constexpr const char* kLibraryVersion = "0.3.2";
+
+// The one failure of a call, mapped to one Python exception at the module boundary.
+struct CallError {
+  enum class Kind {
+    Os,        // OSError from os_errno
+    Value,     // ValueError with message (log errors, corrupt timestamps, conversion)
+    NotImplemented,
+  };
+  Kind kind;
+  std::string message;
+  int os_errno = 0;
+  std::string path;  // the file an Os error concerns
+};
+
+Expected<Bytes, CallError> read_whole_file(const std::string& path);
+
+// Native parse of a byte image to the Report's value tree.
+Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> input, const AnalysisOptions& options);
+
+// Anonymises `in_path` into a new .zevtc at `out_path`; returns the number of players rewritten.
+Expected<std::uint32_t, CallError> anonymize_file(const std::string& in_path, const std::string& out_path);
+
+}  // namespace tessar

@@ -1,0 +1,88 @@
+// The fight context: fight metadata and the two actor lists every analysis works on.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/instance_history.hpp"
+#include "evtc/log.hpp"
+
+namespace tessar::wvw {
+
+struct TeamEntry {
+  std::string color;
+  std::optional<std::string> guid;
+  std::uint32_t team_id;
+};
+
+struct CommanderTag {
+  std::string variant;
+  std::string guid;
+};
+
+struct PlayerActor {
+  std::string account;
+  std::string character;
+  std::string profession;
+  std::string elite_spec;
+  std::string team;
+  std::vector<std::uint64_t> addresses;
+  std::optional<std::string> marker;
+  std::optional<CommanderTag> commander_tag;
+  std::optional<std::string> guild_id;
+  std::uint64_t agent_addr = 0;
+  bool in_squad = true;
+  bool commander = false;
+  std::uint8_t subgroup = 0;
+};
+
+struct OtherActor {
+  std::string name;
+  std::string team;
+  std::vector<std::uint64_t> addresses;
+  std::optional<std::string> marker;
+  std::optional<std::string> profession;
+  std::optional<std::string> elite_spec;
+  std::uint64_t id = 0;
+  bool is_player = false;
+};
+
+struct MarkerEntry {
+  std::string marker;
+  std::uint64_t agent_addr;
+  std::uint64_t time_ms;
+};
+
+struct TickRate {
+  std::vector<double> per_second;
+  double avg = 0.0;
+  double min = 0.0;
+};
+
+struct FightContext {
+  std::string kind = "wvw";
+  std::string map = "World vs World";
+  std::string build;
+  std::uint8_t revision = 0;
+  std::uint64_t duration_ms = 0;
+  std::vector<TeamEntry> teams;
+  std::vector<PlayerActor> players;
+  std::vector<OtherActor> others;
+  std::vector<MarkerEntry> markers;
+  std::optional<std::string> recorded_by;
+  std::optional<TickRate> tick_rate;
+};
+
+struct TeamTriple {
+  std::uint32_t red, blue, green;
+};
+
+std::string team_color(std::uint32_t team_id, const std::optional<TeamTriple>& triple);
+
+// Time of the last event minus the first (0 for no events or a negative difference).
+std::uint64_t fight_duration_ms(std::span<const evtc::CombatEvent> events);
+
+FightContext build_fight_context(const evtc::ParsedLog& log, const analysis::InstanceHistory& history);
+
+}  // namespace tessar::wvw
