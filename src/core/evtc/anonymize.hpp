@@ -16,7 +16,8 @@ Expected<std::uint32_t, LogError> anonymize_raw_evtc(Bytes& raw);
 // The archive entry name for an output path: its file stem plus ".evtc" ("log" when it has none).
 std::string zip_entry_name(const std::string& out_path);
 
-// Fails only for an image too large for a zip without zip64 (4 GiB and more).
+// Fails only when a field would not fit the archive's plain (not zip64) header: an image or
+// compressed data of 4 GiB or more, or a name longer than 65535 bytes.
 Expected<Bytes, LogError> write_single_entry_zip(const std::string& entry_name, std::span<const std::uint8_t> raw);
 
 }  // namespace tessar::evtc

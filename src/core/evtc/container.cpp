@@ -1,10 +1,120 @@
 #include "evtc/container.hpp"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
 namespace tessar::evtc {
 
-// STUB
+namespace {
+
+constexpr std::size_t kInputWindow = 32 * 1024;
+// Output is exposed to the decompressor in slices, so memory is zero-filled only just before
+// it is written, never for a whole (possibly overstated) size hint.
+constexpr std::size_t kOutputSlice = 256 * 1024;
+// Raw deflate cannot expand data by more than about 1032:1; a size hint above that is a lie.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// Without a header to tell the size, a typical log inflates to a few times its compressed size.
+constexpr std::uint64_t kBareDeflateGuess = 4;
+
+constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr std::size_t kLocalHeaderSize = 30;
+
+LogError corrupt_stream() { return LogError::container("corrupt deflate stream"); }
+
+struct Inflater {
+  z_stream s{};
+  bool open = false;
+  ~Inflater() {
+    if (open) inflateEnd(&s);
+  }
+};
+
+// Inflates a raw deflate stream. An input that ends before the final block is not an error: what
+// was decoded is the result, and the log reader reports whatever is missing. Bytes after the
+// stream's end are ignored.
+Expected<Bytes, LogError> inflate_raw(std::span<const std::uint8_t> in, std::uint64_t size_hint) {
+  Inflater z;
+  const int init = inflateInit2(&z.s, -15);
+  if (init == Z_MEM_ERROR) throw std::bad_alloc();  // the same failure as any allocation below
+  if (init != Z_OK) return unexpected(corrupt_stream());
+  z.open = true;
+
+  Bytes out;
+  out.reserve(std::size_t(std::min<std::uint64_t>(size_hint, kMaxDeflateRatio * in.size())));
+  // When the buffer is full, inflate into this instead: a stream whose size matched the hint
+  // usually has only its end marker left, and growing for that would double the peak memory.
+  std::uint8_t spill[16 * 1024];
+  std::size_t consumed = 0;
+  for (;;) {
+    if (z.s.avail_in == 0 && consumed < in.size()) {
+      const std::size_t n = std::min(kInputWindow, in.size() - consumed);
+      z.s.next_in = const_cast<Bytef*>(in.data() + consumed);
+      z.s.avail_in = uInt(n);
+      consumed += n;
+    }
+    const std::size_t before = out.size();
+    const bool to_spill = out.capacity() == before;
+    std::size_t offered;
+    if (to_spill) {
+      offered = sizeof spill;
+      z.s.next_out = spill;
+    } else {
+      offered = std::min(kOutputSlice, out.capacity() - before);
+      out.resize(before + offered);
+      z.s.next_out = out.data() + before;
+    }
+    z.s.avail_out = uInt(offered);
+
+    const int rc = inflate(&z.s, Z_NO_FLUSH);
+    const std::size_t produced = offered - z.s.avail_out;
+    if (to_spill) {
+      if (produced > 0) {
+        out.reserve(std::max(before * 2, before + kOutputSlice));
+        out.insert(out.end(), spill, spill + produced);
+      }
+    } else {
+      out.resize(before + produced);
+    }
+
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return unexpected(corrupt_stream());
+    // All input handed over and room left unused: nothing more can come out.
+    if (z.s.avail_in == 0 && consumed == in.size() && z.s.avail_out > 0) break;
+  }
+  return out;
+}
+
+}  // namespace
+
 Expected<Bytes, LogError> decode_container(std::span<const std::uint8_t> input) {
-  return Bytes(input.begin(), input.end());
+  const std::size_t len = input.size();
+  const std::uint8_t* p = input.data();
+
+  if (len >= 4 && std::memcmp(p, "EVTC", 4) == 0) return Bytes(input.begin(), input.end());
+
+  if (len >= 2 && p[0] == 'P' && p[1] == 'K') {
+    // Only the first local header is read; the central directory and later entries are not needed.
+    if (len < kLocalHeaderSize || read_u32(p) != kLocalHeaderSignature) {
+      return unexpected(LogError::container("bad zip"));
+    }
+    const std::uint16_t method = read_u16(p + 8);
+    const std::uint64_t compressed_size = read_u32(p + 18);
+    const std::uint64_t uncompressed_size = read_u32(p + 22);
+    const std::uint64_t data_at = kLocalHeaderSize + std::uint64_t(read_u16(p + 26)) + read_u16(p + 28);
+    if (data_at > len) return unexpected(LogError::container("zip local header exceeds buffer"));
+    if (data_at + compressed_size > len) return unexpected(LogError::container("zip entry data exceeds buffer"));
+    const auto entry = input.subspan(std::size_t(data_at), std::size_t(compressed_size));
+    if (method == 0) return Bytes(entry.begin(), entry.end());
+    if (method == 8) return inflate_raw(entry, uncompressed_size);
+    return unexpected(LogError::container("unsupported zip method " + std::to_string(method)));
+  }
+
+  return inflate_raw(input, kBareDeflateGuess * len);
 }
 
 }  // namespace tessar::evtc

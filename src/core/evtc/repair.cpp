@@ -1,0 +1,117 @@
+// Filling event agent addresses that the recorder left at 0 while the instance id is known.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "evtc/log.hpp"
+
+namespace tessar::evtc {
+
+namespace {
+
+// How far an event may lie outside an agent's observed lifetime and still be attributed to it.
+constexpr std::uint64_t kToleranceMs = 300;
+
+struct AgentSpan {
+  std::uint64_t addr;
+  std::uint64_t first_time = 0;
+  std::uint64_t last_time = 0;
+  bool has_last = false;
+  std::uint16_t instance_id = 0;
+};
+
+void widen(AgentSpan& span, std::uint64_t time) {
+  if (!span.has_last) {
+    span.first_time = span.last_time = time;
+    span.has_last = true;
+    return;
+  }
+  span.first_time = std::min(span.first_time, time);
+  span.last_time = std::max(span.last_time, time);
+}
+
+struct SpanTable {
+  std::vector<AgentSpan> spans;
+  std::unordered_map<std::uint64_t, std::uint32_t> index;
+
+  AgentSpan& find_or_add(std::uint64_t addr) {
+    auto [it, added] = index.try_emplace(addr, std::uint32_t(spans.size()));
+    if (added) spans.push_back(AgentSpan{addr});
+    return spans[it->second];
+  }
+};
+
+void observe(SpanTable& table, std::uint64_t addr, std::uint16_t instance_id, std::uint64_t time) {
+  AgentSpan& span = table.find_or_add(addr);
+  // The first id seen sticks: a later reuse of the address must not move it to another group.
+  if (instance_id != 0 && span.instance_id == 0) span.instance_id = instance_id;
+  widen(span, time);
+}
+
+using Candidates = std::map<std::uint16_t, std::vector<std::uint32_t>>;
+
+// Writes the first candidate whose lifetime overlaps [t - 300, t + 300] into `agent`. Overlap,
+// not "one window end inside the span": an agent seen only briefly, wholly inside the window, is
+// still the one that held the id at that moment.
+void resolve(const std::vector<std::size_t>& pending, std::vector<CombatEvent>& events, const Candidates& groups,
+             std::vector<AgentSpan>& spans, bool source) {
+  for (std::size_t pos : pending) {
+    CombatEvent& e = events[pos];
+    const std::uint16_t id = source ? e.src_instance_id : e.dst_instance_id;
+    auto group = groups.find(id);
+    if (group == groups.end()) continue;
+    const std::uint64_t t = e.time;
+    const std::uint64_t lo = t < kToleranceMs ? 0 : t - kToleranceMs;
+    const std::uint64_t hi = t > std::numeric_limits<std::uint64_t>::max() - kToleranceMs
+                                 ? std::numeric_limits<std::uint64_t>::max()
+                                 : t + kToleranceMs;
+    for (std::uint32_t s : group->second) {
+      AgentSpan& span = spans[s];
+      if (!span.has_last || span.first_time > hi || span.last_time < lo) continue;
+      (source ? e.src_agent : e.dst_agent) = span.addr;
+      widen(span, t);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void repair_events(std::span<const RawAgent> agents, std::vector<CombatEvent>& events) {
+  SpanTable table;
+  table.spans.reserve(agents.size());
+  table.index.reserve(agents.size());
+  for (const RawAgent& a : agents)
+    if (a.addr != 0) table.find_or_add(a.addr);
+
+  std::vector<std::size_t> missing_src, missing_dst;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const CombatEvent& e = events[i];
+    if (is_source_kind(e.is_statechange)) {
+      if (e.src_agent != 0) observe(table, e.src_agent, e.src_instance_id, e.time);
+      else if (e.src_instance_id != 0) missing_src.push_back(i);
+    }
+    if (is_destination_kind(e.is_statechange)) {
+      if (e.dst_agent != 0) observe(table, e.dst_agent, e.dst_instance_id, e.time);
+      else if (e.dst_instance_id != 0) missing_dst.push_back(i);
+    }
+  }
+  if (missing_src.empty() && missing_dst.empty()) return;
+
+  Candidates groups;
+  for (std::uint32_t s = 0; s < table.spans.size(); ++s)
+    if (table.spans[s].instance_id != 0) groups[table.spans[s].instance_id].push_back(s);
+  for (auto& [id, list] : groups) {
+    std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return table.spans[a].first_time < table.spans[b].first_time;
+    });
+  }
+
+  resolve(missing_src, events, groups, table.spans, true);
+  resolve(missing_dst, events, groups, table.spans, false);
+}
+
+}  // namespace tessar::evtc
