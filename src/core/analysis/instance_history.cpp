@@ -1,10 +1,75 @@
 #include "analysis/instance_history.hpp"
 
+#include <algorithm>
+
 namespace tessar::analysis {
 
-// STUB
-InstanceHistory InstanceHistory::build(std::span<const evtc::CombatEvent>) { return {}; }
-std::optional<std::uint64_t> InstanceHistory::resolve(std::uint16_t, std::uint64_t) const { return std::nullopt; }
-std::optional<InstanceHistory::FirstSeen> InstanceHistory::first_seen(std::uint64_t) const { return std::nullopt; }
+namespace {
+
+constexpr std::size_t kInstanceIds = 65536;
+
+// Extension records reuse the instance fields for their own data.
+constexpr std::uint8_t kExtension = 40;
+constexpr std::uint8_t kExtensionSecond = 49;
+
+void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t time, std::uint64_t agent) {
+  if (!list.empty() && list.back().agent == agent) return;
+  if (!list.empty() && time < list.back().time) {
+    // Events are only roughly time-ordered; keep the list sorted so look-ups can bisect.
+    auto at = std::upper_bound(list.begin(), list.end(), time,
+                               [](std::uint64_t t, const InstanceHistory::Entry& e) { return t < e.time; });
+    list.insert(at, {time, agent});
+    return;
+  }
+  list.push_back({time, agent});
+}
+
+}  // namespace
+
+InstanceHistory InstanceHistory::build(std::span<const evtc::CombatEvent> events) {
+  InstanceHistory h;
+  // One list per possible id so that a look-up is a plain index.
+  h.lists_.resize(kInstanceIds);
+  for (const auto& e : events) {
+    if (e.is_statechange == kExtension || e.is_statechange == kExtensionSecond) continue;
+    if (e.src_instance_id != 0) add_entry(h.lists_[e.src_instance_id], e.time, e.src_agent);
+    if (e.dst_instance_id != 0) add_entry(h.lists_[e.dst_instance_id], e.time, e.dst_agent);
+  }
+
+  // Walk ids ascending so that a stable sort by (agent, time) leaves, for each agent, the earliest
+  // entry first and, among equal times, the one under the lower id.
+  std::vector<AgentFirstSeen> seen;
+  for (std::size_t id = 1; id < kInstanceIds; ++id) {
+    for (const auto& entry : h.lists_[id]) {
+      if (entry.agent == 0) continue;
+      seen.push_back({entry.agent, {entry.time, static_cast<std::uint16_t>(id)}});
+    }
+  }
+  std::stable_sort(seen.begin(), seen.end(), [](const AgentFirstSeen& a, const AgentFirstSeen& b) {
+    return a.agent != b.agent ? a.agent < b.agent : a.seen.time < b.seen.time;
+  });
+  seen.erase(std::unique(seen.begin(), seen.end(),
+                         [](const AgentFirstSeen& a, const AgentFirstSeen& b) { return a.agent == b.agent; }),
+             seen.end());
+  seen.shrink_to_fit();
+  h.first_seen_ = std::move(seen);
+  return h;
+}
+
+std::optional<std::uint64_t> InstanceHistory::resolve(std::uint16_t instance_id, std::uint64_t time) const {
+  if (instance_id == 0 || instance_id >= lists_.size()) return std::nullopt;
+  const auto& list = lists_[instance_id];
+  auto after = std::upper_bound(list.begin(), list.end(), time,
+                                [](std::uint64_t t, const Entry& e) { return t < e.time; });
+  if (after == list.begin()) return std::nullopt;
+  return std::prev(after)->agent;
+}
+
+std::optional<InstanceHistory::FirstSeen> InstanceHistory::first_seen(std::uint64_t agent) const {
+  auto it = std::lower_bound(first_seen_.begin(), first_seen_.end(), agent,
+                             [](const AgentFirstSeen& s, std::uint64_t a) { return s.agent < a; });
+  if (it == first_seen_.end() || it->agent != agent) return std::nullopt;
+  return it->seen;
+}
 
 }  // namespace tessar::analysis

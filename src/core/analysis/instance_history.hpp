@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "evtc/event.hpp"
@@ -29,8 +28,13 @@ class InstanceHistory {
   std::optional<FirstSeen> first_seen(std::uint64_t agent) const;
 
  private:
+  struct AgentFirstSeen {
+    std::uint64_t agent;
+    FirstSeen seen;
+  };
+
   std::vector<std::vector<Entry>> lists_;  // indexed by instance id, 65536 lists
-  std::unordered_map<std::uint64_t, FirstSeen> first_seen_;
+  std::vector<AgentFirstSeen> first_seen_;  // sorted by agent, one entry per agent
 };
 
 }  // namespace tessar::analysis

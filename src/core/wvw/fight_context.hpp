@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,12 @@ struct FightContext {
   std::optional<TickRate> tick_rate;
 };
 
+// The team ids of red, blue and green as the log itself states them.
 struct TeamTriple {
   std::uint32_t red, blue, green;
 };
 
+// "red", "blue", "green" or "unknown": by the log's own triple when it has one, else by known ids.
 std::string team_color(std::uint32_t team_id, const std::optional<TeamTriple>& triple);
 
 // Time of the last event minus the first (0 for no events or a negative difference).
