@@ -2,10 +2,12 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "analysis/instance_history.hpp"
+#include "analysis/skill_map.hpp"
 #include "evtc/log.hpp"
 #include "wvw/fight_context.hpp"
 
@@ -18,16 +20,16 @@ struct SquadTimeline {
   std::vector<std::uint32_t> downs;
 };
 
-struct SkillInfo {
-  std::string name;
-  bool is_swap = false;
-  bool can_crit = true;
-};
-
 // What the passes produce for the Report. Later passes add their results here.
 struct AnalysisResult {
   SquadTimeline timeline;
   std::vector<std::string> warnings;
+  // Enemy actor keys that fought the squad; only these are listed as the Report's enemies.
+  std::set<std::uint64_t> engaged_enemies;
+  // Per enemy actor key, the damage it dealt to the squad (read by the EI mapping).
+  std::map<std::uint64_t, std::uint64_t> enemy_damage_to_squad;
+  // Per actor key, the instance id under which the actor was first seen (read by the EI mapping).
+  std::map<std::uint64_t, std::uint16_t> actor_instance_ids;
   std::map<std::uint32_t, SkillInfo> skill_map;
 };
 

@@ -1,0 +1,341 @@
+// Conversion of the Report records to the value tree. One function per record, keys in the
+// records' declaration order (the tree sorts them), with the omission rule of each key beside it.
+#include <cmath>
+#include <string>
+
+#include "report/records.hpp"
+
+namespace tessar::report {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+// ---- shapes that repeat ----
+
+// The value tree has no NaN or infinity; such a number is written as null.
+static Value number(double d) { return std::isfinite(d) ? Value(d) : Value(); }
+
+static Value to_value(bool v) { return v; }
+static Value to_value(std::uint32_t v) { return v; }
+static Value to_value(std::uint64_t v) { return v; }
+static Value to_value(double v) { return number(v); }
+static Value to_value(const std::string& v) { return v; }
+
+template <class T>
+static Array list_of(const std::vector<T>& items) {
+  Array a;
+  a.reserve(items.size());
+  for (const auto& item : items) a.push_back(to_value(item));
+  return a;
+}
+
+template <class T>
+static Value to_value(const std::vector<T>& items) { return list_of(items); }
+
+// "omitted when absent"
+template <class T>
+static void set_optional(Object& o, const char* key, const std::optional<T>& v) {
+  if (v) o.set(key, to_value(*v));
+}
+
+// "omitted when empty"
+template <class T>
+static void set_nonempty(Object& o, const char* key, const std::vector<T>& items) {
+  if (!items.empty()) o.set(key, list_of(items));
+}
+
+// Maps keyed by a number become objects keyed by its decimal text (with a sign when negative).
+template <class K, class V>
+static Object keyed_by_id(const std::map<K, V>& map) {
+  Object o;
+  for (const auto& [id, v] : map) o.set(std::to_string(id), to_value(v));
+  return o;
+}
+
+// ---- encounter ----
+
+static Value to_value(const Team& t) {
+  Object o;
+  o.set("color", t.color);
+  o.set("team_id", t.team_id);
+  set_optional(o, "guid", t.guid);
+  return o;
+}
+
+static Value to_value(const Marker& m) {
+  Object o;
+  o.set("agent_addr", m.agent_addr);
+  o.set("marker", m.marker);
+  o.set("time_ms", m.time_ms);
+  return o;
+}
+
+static Value to_value(const TickRate& t) {
+  Object o;
+  o.set("avg", number(t.avg));
+  o.set("min", number(t.min));
+  o.set("per_second", list_of(t.per_second));
+  return o;
+}
+
+static Value to_value(const Encounter& e) {
+  Object o;
+  o.set("kind", e.kind);
+  o.set("map", e.map);
+  o.set("duration_ms", e.duration_ms);
+  o.set("build", e.build);
+  o.set("revision", e.revision);
+  o.set("recorded_by", e.recorded_by ? Value(*e.recorded_by) : Value());  // null when absent
+  o.set("teams", list_of(e.teams));
+  o.set("markers", list_of(e.markers));
+  set_optional(o, "tick_rate", e.tick_rate);
+  return o;
+}
+
+// ---- timeline and skill map ----
+
+static Value to_value(const TimelineSeries& s) {
+  Object o;
+  o.set("squad_damage", list_of(s.squad_damage));
+  o.set("cc_applied", list_of(s.cc_applied));
+  o.set("downs", list_of(s.downs));
+  return o;
+}
+
+static Value to_value(const Timeline& t) {
+  Object o;
+  o.set("resolution_ms", t.resolution_ms);
+  o.set("per_second", to_value(t.per_second));
+  return o;
+}
+
+static Value to_value(const SkillInfo& s) {
+  Object o;
+  o.set("name", s.name);
+  set_optional(o, "auto_attack", s.auto_attack);
+  o.set("is_swap", s.is_swap);
+  o.set("can_crit", s.can_crit);
+  return o;
+}
+
+// ---- player blocks ----
+
+static Value to_value(const CommanderTag& t) {
+  Object o;
+  o.set("variant", t.variant);
+  o.set("guid", t.guid);
+  return o;
+}
+
+static Value to_value(const EnemyDamage& d) {
+  Object o;
+  o.set("enemy_id", d.enemy_id);
+  o.set("total", d.total);
+  return o;
+}
+
+static Value to_value(const DamageOut& d) {
+  Object o;
+  o.set("total", d.total);
+  o.set("dps", number(d.dps));
+  o.set("per_enemy", list_of(d.per_enemy));
+  return o;
+}
+
+static Value to_value(const CcOut& c) {
+  Object o;
+  o.set("applied_total", c.applied_total);
+  o.set("applied_duration_ms", c.applied_duration_ms);
+  o.set("stun_breaks", c.stun_breaks);
+  o.set("removed_stun_duration_ms", c.removed_stun_duration_ms);
+  return o;
+}
+
+static Value to_value(const Contribution& c) {
+  Object o;
+  o.set("damage", c.damage);
+  o.set("cc", c.cc);
+  o.set("strips", c.strips);
+  o.set("movement_impairing", c.movement_impairing);
+  return o;
+}
+
+static Value to_value(const Generation& g) {
+  Object o;
+  o.set("self_pct", number(g.self_pct));
+  o.set("group_pct", number(g.group_pct));
+  o.set("squad_pct", number(g.squad_pct));
+  // Nothing wasted is left out; a NaN is not 0.0 and stays, written as null.
+  if (g.self_wasted != 0.0) o.set("self_wasted", number(g.self_wasted));
+  if (g.group_wasted != 0.0) o.set("group_wasted", number(g.group_wasted));
+  if (g.squad_wasted != 0.0) o.set("squad_wasted", number(g.squad_wasted));
+  return o;
+}
+
+static Value to_value(const BoonOut& b) {
+  Object o;
+  o.set("id", b.id);
+  o.set("name", b.name);
+  o.set("presence_pct", number(b.presence_pct));
+  set_optional(o, "avg_stacks", b.avg_stacks);
+  o.set("generation", to_value(b.generation));
+  return o;
+}
+
+static Value to_value(const SupportOut& s) {
+  Object o;
+  o.set("cleanses", s.cleanses);
+  o.set("cleanses_self", s.cleanses_self);
+  o.set("strips", s.strips);
+  o.set("strips_duration_ms", s.strips_duration_ms);
+  o.set("resurrects", s.resurrects);
+  return o;
+}
+
+static Value to_value(const HitStats& h) {
+  Object o;
+  o.set("crit_count", h.crit_count);
+  o.set("crit_damage", h.crit_damage);
+  o.set("flank_count", h.flank_count);
+  o.set("glance_count", h.glance_count);
+  o.set("moving_count", h.moving_count);
+  o.set("connected_count", h.connected_count);
+  o.set("connected_damage", h.connected_damage);
+  o.set("direct_count", h.direct_count);
+  o.set("direct_damage", h.direct_damage);
+  o.set("condition_count", h.condition_count);
+  o.set("condition_damage", h.condition_damage);
+  o.set("critable_direct_count", h.critable_direct_count);
+  o.set("against_downed_count", h.against_downed_count);
+  o.set("against_downed_damage", h.against_downed_damage);
+  o.set("life_leech_count", h.life_leech_count);
+  o.set("life_leech_damage", h.life_leech_damage);
+  o.set("above90_power_count", h.above90_power_count);
+  o.set("above90_power_damage", h.above90_power_damage);
+  o.set("above90_condition_count", h.above90_condition_count);
+  o.set("above90_condition_damage", h.above90_condition_damage);
+  return o;
+}
+
+static Value to_value(const Aftercast& a) {
+  Object o;
+  o.set("saved_count", a.saved_count);
+  o.set("saved_ms", a.saved_ms);
+  o.set("wasted_count", a.wasted_count);
+  o.set("wasted_ms", a.wasted_ms);
+  return o;
+}
+
+static Value to_value(const Defenses& d) {
+  Object o;
+  o.set("blocked_count", d.blocked_count);
+  o.set("evaded_count", d.evaded_count);
+  o.set("dodge_count", d.dodge_count);
+  o.set("missed_count", d.missed_count);
+  o.set("interrupted_count", d.interrupted_count);
+  o.set("invulned_count", d.invulned_count);
+  o.set("strike_count", d.strike_count);
+  o.set("strike_damage", d.strike_damage);
+  o.set("power_count", d.power_count);
+  o.set("power_damage", d.power_damage);
+  o.set("condition_count", d.condition_count);
+  o.set("condition_damage", d.condition_damage);
+  o.set("life_leech_count", d.life_leech_count);
+  o.set("life_leech_damage", d.life_leech_damage);
+  o.set("barrier_count", d.barrier_count);
+  o.set("barrier_damage", d.barrier_damage);
+  o.set("breakbar_count", d.breakbar_count);
+  o.set("breakbar_damage", d.breakbar_damage);
+  o.set("received_cc_count", d.received_cc_count);
+  o.set("received_cc_duration_ms", d.received_cc_duration_ms);
+  o.set("boon_strips_taken", d.boon_strips_taken);
+  o.set("boon_strips_taken_duration_ms", d.boon_strips_taken_duration_ms);
+  return o;
+}
+
+// The optional blocks get their keys together with the passes that fill them.
+static Value to_value(const TargetStats&) { return Object(); }
+static Value to_value(const HealingOut&) { return Object(); }
+static Value to_value(const SkillDamage&) { return Object(); }
+static Value to_value(const PerSecond&) { return Object(); }
+static Value to_value(const DpsTarget&) { return Object(); }
+static Value to_value(const RotationSkill&) { return Object(); }
+static Value to_value(const DamageMods&) { return Object(); }
+
+static Value to_value(const PlayerOut& p) {
+  Object o;
+  o.set("account", p.account);
+  o.set("character", p.character);
+  o.set("profession", p.profession);
+  o.set("elite_spec", p.elite_spec);
+  o.set("team", p.team);
+  o.set("subgroup", p.subgroup);
+  o.set("in_squad", p.in_squad);
+  o.set("commander", p.commander);
+  set_optional(o, "marker", p.marker);
+  set_optional(o, "commander_tag", p.commander_tag);
+  set_optional(o, "guild_id", p.guild_id);
+  o.set("damage", to_value(p.damage));
+  o.set("downs_dealt", p.downs_dealt);
+  o.set("kills_dealt", p.kills_dealt);
+  o.set("downs_taken", p.downs_taken);
+  o.set("deaths", p.deaths);
+  o.set("damage_taken", p.damage_taken);
+  o.set("cc", to_value(p.cc));
+  o.set("downs_contribution", to_value(p.downs_contribution));
+  o.set("downed_by", to_value(p.downed_by));
+  o.set("boons", list_of(p.boons));
+  set_optional(o, "per_target", p.per_target);
+  o.set("support", to_value(p.support));
+  set_optional(o, "healing", p.healing);
+  set_optional(o, "skill_damage", p.skill_damage);
+  set_optional(o, "per_second", p.per_second);
+  set_nonempty(o, "dps_targets", p.dps_targets);
+  o.set("hit_stats", to_value(p.hit_stats));
+  o.set("aftercast", to_value(p.aftercast));
+  o.set("defenses", to_value(p.defenses));
+  set_optional(o, "rotation", p.rotation);
+  set_optional(o, "damage_mods", p.damage_mods);
+  return o;
+}
+
+// The damage to the squad and the instance id stay out of the tree: only the EI mapping reads them.
+static Value to_value(const Enemy& e) {
+  Object o;
+  o.set("id", e.id);
+  o.set("name", e.name);
+  o.set("team", e.team);
+  o.set("is_player", e.is_player);
+  set_optional(o, "marker", e.marker);
+  set_optional(o, "profession", e.profession);
+  set_optional(o, "elite_spec", e.elite_spec);
+  return o;
+}
+
+// ---- optional top-level blocks ----
+
+static Value to_value(const Replay&) { return Object(); }
+static Value to_value(const Missiles&) { return Object(); }
+static Value to_value(const ModifierInfo&) { return Object(); }
+static Value to_value(const std::map<std::int32_t, ModifierInfo>& m) { return keyed_by_id(m); }
+
+// ---- top level ----
+
+Value to_json(const Report& r) {
+  Object o;
+  o.set("schema_version", r.schema_version);
+  o.set("tessar_version", r.tessar_version);
+  o.set("encounter", to_value(r.encounter));
+  o.set("players", list_of(r.players));
+  o.set("enemies", list_of(r.enemies));
+  o.set("timeline", to_value(r.timeline));
+  set_nonempty(o, "warnings", r.warnings);
+  set_optional(o, "replay", r.replay);
+  set_optional(o, "missiles", r.missiles);
+  o.set("skill_map", keyed_by_id(r.skill_map));
+  set_optional(o, "damage_mod_map", r.damage_mod_map);
+  return o;
+}
+
+}  // namespace tessar::report
