@@ -1,9 +1,500 @@
-// STUB: the module helper replaces this file.
+// The `tessar` extension module: four functions, their argument rules, the conversion of value
+// trees to Python objects, and the mapping of call errors to Python exceptions.
+//
+// Built against the stable ABI of 3.9, so only limited-API calls appear here. The interpreter
+// lock is held for the whole of every call; nothing survives a call except the returned objects.
 #define Py_LIMITED_API 0x03090000
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-static PyModuleDef_Slot tessar_slots[] = {{0, nullptr}};
-static PyModuleDef tessar_module = {PyModuleDef_HEAD_INIT, "tessar", "The `tessar` Python extension module.", 0,
-                                    nullptr, tessar_slots, nullptr, nullptr, nullptr};
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "tessar.hpp"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Owned references
+
+// One owned reference, released on every exit path, including a C++ exception unwinding through.
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(PyObject* o) : o_(o) {}
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  ~Ref() { Py_XDECREF(o_); }
+
+  PyObject* get() const { return o_; }
+  PyObject* release() { return std::exchange(o_, nullptr); }
+  explicit operator bool() const { return o_ != nullptr; }
+
+ private:
+  PyObject* o_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Module state
+
+// The internal-fault type lives in the module state rather than as an attribute: the module
+// object holds nothing but its four functions.
+struct ModuleState {
+  PyObject* internal_error;
+};
+
+ModuleState* state_of(PyObject* module) { return static_cast<ModuleState*>(PyModule_GetState(module)); }
+
+int module_traverse(PyObject* module, visitproc visit, void* arg) {
+  ModuleState* st = state_of(module);
+  if (st) Py_VISIT(st->internal_error);
+  return 0;
+}
+
+int module_clear(PyObject* module) {
+  ModuleState* st = state_of(module);
+  if (st) Py_CLEAR(st->internal_error);
+  return 0;
+}
+
+void module_free(void* module) { module_clear(static_cast<PyObject*>(module)); }
+
+// ---------------------------------------------------------------------------------------------
+// Raising
+
+PyObject* set_error_text(PyObject* type, std::string_view text) {
+  // "replace" so that a message is raised even if some byte of it is not UTF-8.
+  Ref message(PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), "replace"));
+  if (message) PyErr_SetObject(type, message.get());
+  return nullptr;
+}
+
+// A broken invariant must not look like a bad log to callers that catch Exception, so its type
+// derives from BaseException. It is created on first use: a healthy process never needs it.
+PyObject* raise_internal_fault(PyObject* module, const char* what) {
+  ModuleState* st = state_of(module);
+  if (!st) return set_error_text(PyExc_SystemError, what);
+  if (!st->internal_error) {
+    st->internal_error = PyErr_NewExceptionWithDoc(
+        "tessar.InternalError", "An unexpected internal fault of tessar (a bug, not a bad log).",
+        PyExc_BaseException, nullptr);
+    if (!st->internal_error) return nullptr;
+  }
+  return set_error_text(st->internal_error, what);
+}
+
+PyObject* raise_call_error(const tessar::CallError& e) {
+  switch (e.kind) {
+    case tessar::CallError::Kind::Os: {
+      Ref filename(PyUnicode_DecodeFSDefaultAndSize(e.path.data(), Py_ssize_t(e.path.size())));
+      if (!filename) return nullptr;
+      // Builds OSError(errno, strerror, filename), picking the matching subclass
+      // (FileNotFoundError, IsADirectoryError, PermissionError, ...).
+      errno = e.os_errno;
+      return PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, filename.get());
+    }
+    case tessar::CallError::Kind::Value:
+      return set_error_text(PyExc_ValueError, e.message);
+    case tessar::CallError::Kind::NotImplemented:
+      return set_error_text(PyExc_NotImplementedError, e.message);
+  }
+  return set_error_text(PyExc_SystemError, "unknown call error kind");
+}
+
+// Runs one call's work. Our core reports failures as values; what still arrives as a C++
+// exception is either memory exhaustion or a fault in our own code.
+template <class F>
+PyObject* guarded(PyObject* module, F&& work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    return raise_internal_fault(module, e.what());
+  } catch (...) {
+    return raise_internal_fault(module, "unknown internal fault");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arguments
+
+constexpr const char* kFlagNames[6] = {"replay", "skill_damage", "timeseries", "missiles", "rotation", "modifiers"};
+
+PyObject* raise_wrong_type(const char* function, const char* argument, const char* expected, PyObject* got) {
+  Ref type_name(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(got)), "__name__"));
+  if (!type_name) return nullptr;
+  return PyErr_Format(PyExc_TypeError, "%s() argument '%s' must be %s, not %S", function, argument, expected,
+                      type_name.get());
+}
+
+bool check_str(PyObject* obj, const char* function, const char* argument) {
+  if (PyUnicode_Check(obj)) return true;
+  raise_wrong_type(function, argument, "str", obj);
+  return false;
+}
+
+bool attr_equals(PyObject* obj, const char* attr, const char* text) {
+  Ref value(PyObject_GetAttrString(obj, attr));
+  if (!value) {
+    PyErr_Clear();
+    return false;
+  }
+  return PyUnicode_Check(value.get()) && PyUnicode_CompareWithASCIIString(value.get(), text) == 0;
+}
+
+// NumPy's boolean scalar ("bool_" before NumPy 2, "bool" since), recognised by its type's
+// names so that NumPy never has to be imported.
+bool is_numpy_bool(PyObject* obj) {
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(obj));
+  return attr_equals(type, "__module__", "numpy") &&
+         (attr_equals(type, "__name__", "bool_") || attr_equals(type, "__name__", "bool"));
+}
+
+// An omitted flag (null) is false. Integers are refused: a stray 0/1 usually means a positional
+// argument landed in the wrong place.
+bool read_flag(PyObject* obj, const char* function, const char* argument, bool* out) {
+  if (!obj) {
+    *out = false;
+    return true;
+  }
+  if (PyBool_Check(obj)) {
+    *out = obj == Py_True;
+    return true;
+  }
+  if (is_numpy_bool(obj)) {
+    int truth = PyObject_IsTrue(obj);
+    if (truth < 0) return false;
+    *out = truth != 0;
+    return true;
+  }
+  raise_wrong_type(function, argument, "bool", obj);
+  return false;
+}
+
+bool read_flags(PyObject* const (&objs)[6], const char* function, tessar::AnalysisOptions* options) {
+  bool* fields[6] = {&options->replay,   &options->skill_damage, &options->timeseries,
+                     &options->missiles, &options->rotation,     &options->modifiers};
+  for (int i = 0; i < 6; ++i) {
+    if (!read_flag(objs[i], function, kFlagNames[i], fields[i])) return false;
+  }
+  return true;
+}
+
+// The file-system form of a path argument, encoded the way os.fsencode does, so that a name
+// obtained from os.fsdecode (undecodable bytes as surrogates) opens exactly that file.
+bool fs_path(PyObject* str, std::string* out) {
+  Ref encoded(PyUnicode_EncodeFSDefault(str));
+  if (!encoded) return false;
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(encoded.get(), &data, &size) < 0) return false;
+  // The C file API would stop at the NUL and silently open a different file.
+  if (std::memchr(data, '\0', std::size_t(size)) != nullptr) {
+    PyErr_SetString(PyExc_ValueError, "embedded null character in path");
+    return false;
+  }
+  out->assign(data, std::size_t(size));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value tree to Python objects
+
+// The trees we build are a handful of levels deep; the guard keeps a faulty one from exhausting
+// the C stack.
+constexpr int kMaxDepth = 256;
+
+class Converter {
+ public:
+  Converter() = default;
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  ~Converter() {
+    for (auto& [text, key] : keys_) Py_DECREF(key);
+  }
+
+  PyObject* convert(const tessar::json::Value& value, int depth = 0) {
+    using namespace tessar::json;
+    if (depth > kMaxDepth) {
+      PyErr_SetString(PyExc_ValueError, "result nested too deeply to convert");
+      return nullptr;
+    }
+    return std::visit(
+        [&](const auto& v) -> PyObject* {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, Null>) {
+            Py_INCREF(Py_None);
+            return Py_None;
+          } else if constexpr (std::is_same_v<T, bool>) {
+            return PyBool_FromLong(v);
+          } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            return PyLong_FromLongLong(v);
+          } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+            return PyLong_FromUnsignedLongLong(v);
+          } else if constexpr (std::is_same_v<T, double>) {
+            // JSON has no NaN or infinity; callers get None, as they would from a JSON reader.
+            if (!std::isfinite(v)) {
+              Py_INCREF(Py_None);
+              return Py_None;
+            }
+            return PyFloat_FromDouble(v);
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            return text(v);
+          } else if constexpr (std::is_same_v<T, Array>) {
+            return array(v, depth);
+          } else {
+            return object(v, depth);
+          }
+        },
+        value.v);
+  }
+
+ private:
+  static PyObject* text(std::string_view s) {
+    PyObject* str = PyUnicode_DecodeUTF8(s.data(), Py_ssize_t(s.size()), nullptr);
+    if (!str && PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) {
+      PyErr_Clear();
+      PyErr_SetString(PyExc_ValueError, "result text is not valid UTF-8");
+    }
+    return str;
+  }
+
+  PyObject* array(const tessar::json::Array& a, int depth) {
+    Ref list(PyList_New(Py_ssize_t(a.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      PyObject* item = convert(a[i], depth + 1);
+      if (!item) return nullptr;
+      PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item
+    }
+    return list.release();
+  }
+
+  PyObject* object(const tessar::json::Object& o, int depth) {
+    Ref dict(PyDict_New());
+    if (!dict) return nullptr;
+    // The tree keeps its entries sorted, so inserting in order gives dicts with sorted keys.
+    for (const auto& [name, value] : o.entries()) {
+      PyObject* k = key(name);
+      if (!k) return nullptr;
+      Ref item(convert(value, depth + 1));
+      if (!item || PyDict_SetItem(dict.get(), k, item.get()) < 0) return nullptr;
+    }
+    return dict.release();
+  }
+
+  // Lists of records repeat the same few keys thousands of times; one str object per key text
+  // saves the allocations and lets every dict reuse its cached hash.
+  PyObject* key(const std::string& name) {
+    auto it = keys_.find(name);
+    if (it != keys_.end()) return it->second;
+    PyObject* k = text(name);
+    if (!k) return nullptr;
+    try {
+      keys_.emplace(name, k);  // views into the tree, which outlives the converter
+    } catch (...) {
+      Py_DECREF(k);
+      throw;
+    }
+    return k;
+  }
+
+  std::unordered_map<std::string_view, PyObject*> keys_;  // owned references
+};
+
+PyObject* to_python(const tessar::json::Value& tree) {
+  Converter converter;
+  return converter.convert(tree);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The four functions
+
+#define TESSAR_FLAGS_DOC                                                                          \
+  "replay: add the combat-replay movement and status tracks.\n"                                   \
+  "skill_damage: add per-skill damage and per-target breakdowns for each player.\n"               \
+  "timeseries: add per-second series for each player and per-target damage series.\n"             \
+  "missiles: add the missile block.\n"                                                            \
+  "rotation: add each player's skill-cast rotation.\n"                                            \
+  "modifiers: add damage-modifier gains for each player and the modifier catalog."
+
+PyDoc_STRVAR(parse_file_doc,
+             "parse_file(path, replay=False, skill_damage=False, timeseries=False, missiles=False, "
+             "rotation=False, modifiers=False)\n"
+             "--\n"
+             "\n"
+             "Parse the combat log at `path` (.evtc, .zevtc or a raw deflate stream) and return the\n"
+             "fight analysis as a dict with sorted keys.\n"
+             "\n"
+             "All flags default to False and switch on the heavier optional blocks:\n" TESSAR_FLAGS_DOC
+             "\n"
+             "\n"
+             "Raises OSError if the file cannot be read, ValueError if it is not a valid log.");
+
+PyDoc_STRVAR(parse_bytes_doc,
+             "parse_bytes(data, replay=False, skill_damage=False, timeseries=False, missiles=False, "
+             "rotation=False, modifiers=False)\n"
+             "--\n"
+             "\n"
+             "Parse a combat log held in the bytes object `data` (the contents of an .evtc or .zevtc\n"
+             "file, or a raw deflate stream) and return the fight analysis as a dict with sorted keys.\n"
+             "The buffer is read in place.\n"
+             "\n"
+             "All flags default to False and switch on the heavier optional blocks:\n" TESSAR_FLAGS_DOC
+             "\n"
+             "\n"
+             "Raises ValueError if `data` is not a valid log.");
+
+PyDoc_STRVAR(parse_file_ei_doc,
+             "parse_file_ei(path, *, replay=False, skill_damage=False, timeseries=False, missiles=False, "
+             "rotation=False, modifiers=False)\n"
+             "--\n"
+             "\n"
+             "Not available in this version yet: checks its arguments, then raises NotImplementedError.\n"
+             "\n"
+             "Will parse the combat log at `path` and return the analysis in the Elite Insights JSON\n"
+             "layout, as a dict. Its flags are keyword-only:\n"
+             "replay: add each actor's combat-replay data and the replay metadata.\n"
+             "skill_damage: add the per-skill damage distributions.\n"
+             "timeseries: add the per-second series and per-target summaries.\n"
+             "missiles: accepted; no effect on the document.\n"
+             "rotation: passed on to the analysis the document is built from.\n"
+             "modifiers: passed on to the analysis the document is built from.");
+
+PyDoc_STRVAR(anonymize_file_doc,
+             "anonymize_file(in_path, out_path)\n"
+             "--\n"
+             "\n"
+             "Rewrite every player's character and account name in the log at `in_path` to a\n"
+             "deterministic Anon<N> placeholder, wipe guild identifiers, and write the result to\n"
+             "`out_path` as a .zevtc archive whose single entry is named after out_path's stem.\n"
+             "An existing file at `out_path` is replaced; nothing is written if any step fails.\n"
+             "\n"
+             "Returns the number of players whose names were rewritten.");
+
+// Flag keywords after the leading argument; the format strings below list the flags in this order.
+#define TESSAR_FLAG_KEYWORDS "replay", "skill_damage", "timeseries", "missiles", "rotation", "modifiers", nullptr
+
+PyObject* parse_file(PyObject* module, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"path", TESSAR_FLAG_KEYWORDS};
+  PyObject* path = nullptr;
+  PyObject* flags[6] = {};
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OOOOOO:parse_file", const_cast<char**>(keywords), &path,
+                                   &flags[0], &flags[1], &flags[2], &flags[3], &flags[4], &flags[5]))
+    return nullptr;
+  tessar::AnalysisOptions options;
+  if (!check_str(path, "parse_file", "path") || !read_flags(flags, "parse_file", &options)) return nullptr;
+
+  return guarded(module, [&]() -> PyObject* {
+    std::string fs;
+    if (!fs_path(path, &fs)) return nullptr;
+    auto input = tessar::read_whole_file(fs);
+    if (!input) return raise_call_error(input.error());
+    auto tree = tessar::parse_report(input.value(), options);
+    input.value() = tessar::Bytes();  // the file image is not needed while converting
+    if (!tree) return raise_call_error(tree.error());
+    return to_python(tree.value());
+  });
+}
+
+PyObject* parse_bytes(PyObject* module, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"data", TESSAR_FLAG_KEYWORDS};
+  PyObject* data = nullptr;
+  PyObject* flags[6] = {};
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OOOOOO:parse_bytes", const_cast<char**>(keywords), &data,
+                                   &flags[0], &flags[1], &flags[2], &flags[3], &flags[4], &flags[5]))
+    return nullptr;
+  // Only immutable bytes: a bytearray could change size under us, and the buffer is read in place.
+  if (!PyBytes_Check(data)) return raise_wrong_type("parse_bytes", "data", "bytes", data);
+  tessar::AnalysisOptions options;
+  if (!read_flags(flags, "parse_bytes", &options)) return nullptr;
+
+  char* buffer = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(data, &buffer, &size) < 0) return nullptr;
+  return guarded(module, [&]() -> PyObject* {
+    std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(buffer), std::size_t(size));
+    auto tree = tessar::parse_report(input, options);
+    if (!tree) return raise_call_error(tree.error());
+    return to_python(tree.value());
+  });
+}
+
+PyObject* parse_file_ei(PyObject* module, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"path", TESSAR_FLAG_KEYWORDS};
+  PyObject* path = nullptr;
+  PyObject* flags[6] = {};
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$OOOOOO:parse_file_ei", const_cast<char**>(keywords), &path,
+                                   &flags[0], &flags[1], &flags[2], &flags[3], &flags[4], &flags[5]))
+    return nullptr;
+  tessar::AnalysisOptions options;
+  if (!check_str(path, "parse_file_ei", "path") || !read_flags(flags, "parse_file_ei", &options)) return nullptr;
+
+  return guarded(module, [&]() -> PyObject* {
+    std::string fs;
+    if (!fs_path(path, &fs)) return nullptr;
+    return raise_call_error(tessar::CallError{tessar::CallError::Kind::NotImplemented,
+                                              "parse_file_ei is not available in this version yet", 0, {}});
+  });
+}
+
+PyObject* anonymize_file(PyObject* module, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"in_path", "out_path", nullptr};
+  PyObject* in_path = nullptr;
+  PyObject* out_path = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO:anonymize_file", const_cast<char**>(keywords), &in_path,
+                                   &out_path))
+    return nullptr;
+  if (!check_str(in_path, "anonymize_file", "in_path") || !check_str(out_path, "anonymize_file", "out_path"))
+    return nullptr;
+
+  return guarded(module, [&]() -> PyObject* {
+    // Both paths are checked before the input is read, so a bad out_path touches no file.
+    std::string in_fs, out_fs;
+    if (!fs_path(in_path, &in_fs) || !fs_path(out_path, &out_fs)) return nullptr;
+    auto count = tessar::anonymize_file(in_fs, out_fs);
+    if (!count) return raise_call_error(count.error());
+    return PyLong_FromUnsignedLong(count.value());
+  });
+}
+
+// Function pointers of the three-argument form, as METH_KEYWORDS expects behind PyCFunction.
+PyCFunction as_cfunction(PyObject* (*f)(PyObject*, PyObject*, PyObject*)) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
+}
+
+PyMethodDef tessar_methods[] = {
+    {"parse_file", as_cfunction(parse_file), METH_VARARGS | METH_KEYWORDS, parse_file_doc},
+    {"parse_bytes", as_cfunction(parse_bytes), METH_VARARGS | METH_KEYWORDS, parse_bytes_doc},
+    {"parse_file_ei", as_cfunction(parse_file_ei), METH_VARARGS | METH_KEYWORDS, parse_file_ei_doc},
+    {"anonymize_file", as_cfunction(anonymize_file), METH_VARARGS | METH_KEYWORDS, anonymize_file_doc},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// Multi-phase initialisation with no exec step: the definition alone gives the functions and
+// the doc string, and nothing else is added to the module object.
+PyModuleDef_Slot tessar_slots[] = {{0, nullptr}};
+
+PyModuleDef tessar_module = {
+    PyModuleDef_HEAD_INIT,
+    "tessar",
+    "The `tessar` Python extension module.",
+    sizeof(ModuleState),
+    tessar_methods,
+    tessar_slots,
+    module_traverse,
+    module_clear,
+    module_free,
+};
+
+}  // namespace
+
 PyMODINIT_FUNC PyInit_tessar(void) { return PyModuleDef_Init(&tessar_module); }
