@@ -1,0 +1,227 @@
+"""Time tessar against plain zlib inflation and measure its peak memory, in one run.
+
+    PYTHONPATH=build/<dir> python3 bench/bench.py [--quick]
+
+Inputs: the real WvW log wvw-20260430.zevtc and the largest real log (both from ../shared/logs,
+skipped when that folder is absent) and a synthetic fight of about two million events, generated
+once into bench/_work/ and reused while the generator and its parameters are unchanged.
+
+Per input, each mode runs a few times and the median counts:
+  inflate     zlib raw inflation of the zip entry, the floor every parse has to pay
+  decode      tessar.parse_bytes on the file's bytes (container, decoding, default analysis)
+  parse       tessar.parse_file, default flags
+  parse-all   tessar.parse_file, every flag set
+  ei-all      tessar.parse_file_ei, every flag set ("n/a" while it is not available)
+Peak memory is the growth of the peak resident size over one call, measured in a fresh child
+process per input and mode after the input bytes are loaded, against the raw image size.
+Results are printed and written to bench/results.md.
+"""
+
+import datetime
+import hashlib
+import multiprocessing
+import os
+import platform
+import resource
+import statistics
+import struct
+import subprocess
+import sys
+import time
+import zlib
+from pathlib import Path
+
+BENCH = Path(__file__).resolve().parent
+REPO = BENCH.parent
+LOGS = REPO.parent / "shared" / "logs"
+WORK = BENCH / "_work"
+sys.path.insert(0, str(REPO / "tests"))
+tessar = None  # imported in main() or, in a child, from the directory the parent found it in
+
+SYNTHETIC = dict(events=2_000_000, seed=1, build="20260430")
+ALL_FLAGS = dict(replay=True, skill_damage=True, timeseries=True, missiles=True, rotation=True, modifiers=True)
+MODES = ("inflate", "decode", "parse", "parse-all", "ei-all")
+BUDGET_S = 1.0  # time per mode and input; every mode runs at least 3 times
+
+
+def zip_entry(data):
+    """The compressed bytes of a .zevtc's first entry."""
+    name_len, extra_len = struct.unpack_from("<HH", data, 26)
+    size = struct.unpack_from("<I", data, 18)[0]
+    start = 30 + name_len + extra_len
+    return memoryview(data)[start:start + size]
+
+
+def inflate(data):
+    return zlib.decompressobj(-15).decompress(zip_entry(data))
+
+
+def event_count(raw):
+    agents = struct.unpack_from("<I", raw, 16)[0]
+    skills = struct.unpack_from("<I", raw, 20 + 96 * agents)[0]
+    return (len(raw) - 24 - 96 * agents - 68 * skills) // 64
+
+
+def run(mode, path, data):
+    if mode == "inflate":
+        return inflate(data)
+    if mode == "decode":
+        return tessar.parse_bytes(data)
+    if mode == "parse":
+        return tessar.parse_file(str(path))
+    if mode == "parse-all":
+        return tessar.parse_file(str(path), **ALL_FLAGS)
+    return tessar.parse_file_ei(str(path), **ALL_FLAGS)
+
+
+def inputs():
+    found = []
+    if LOGS.is_dir():
+        found.append(LOGS / "wvw-20260430.zevtc")
+        # The largest log by raw size among those the reader accepts (revision 1).
+        sizes = {}
+        for p in sorted(LOGS.glob("*.zevtc")):
+            raw = inflate(p.read_bytes())
+            if raw[12] == 1:
+                sizes[p] = len(raw)
+        largest = max(sizes, key=sizes.get)
+        if largest not in found:
+            found.append(largest)
+    else:
+        print(f"{LOGS} not found: real logs skipped")
+    found.append(synthetic_fight())
+    return found
+
+
+def synthetic_fight():
+    import synthetic
+    # The file name carries the parameters and a digest of the generator, so a stale file is
+    # never reused.
+    digest = hashlib.sha256(b"".join((REPO / "tests" / f).read_bytes()
+                                     for f in ("synthetic.py", "builder.py"))).hexdigest()[:8]
+    path = WORK / "synthetic-{events}-s{seed}-{build}-{digest}.zevtc".format(digest=digest, **SYNTHETIC)
+    if not path.exists():
+        WORK.mkdir(exist_ok=True)
+        for old in WORK.glob("synthetic-*.zevtc"):
+            old.unlink()
+        print(f"generating {path.name} ...")
+        synthetic.write(path, **SYNTHETIC)
+    return path
+
+
+def time_mode(mode, path, data):
+    """Median seconds of a few runs, or None when the mode is not available yet."""
+    try:
+        start = time.perf_counter()
+        run(mode, path, data)
+        first = time.perf_counter() - start
+    except NotImplementedError:
+        return None
+    times = []
+    for _ in range(max(3, min(50, int(BUDGET_S / max(first, 1e-6))))):
+        start = time.perf_counter()
+        run(mode, path, data)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def peak_growth(ctx, mode, path):
+    """Peak RSS growth in bytes of one call in a fresh child process; None when unavailable."""
+    module_dir = str(Path(tessar.__file__).resolve().parent)
+    receive, send = ctx.Pipe(duplex=False)
+    proc = ctx.Process(target=child, args=(mode, str(path), module_dir, send))
+    proc.start()
+    send.close()
+    try:
+        growth = receive.recv()
+    except EOFError:
+        raise RuntimeError(f"memory child for {mode} {path.name} died (exit code {proc.exitcode})")
+    proc.join()
+    return growth
+
+
+def child(mode, path, module_dir, send):
+    global tessar
+    sys.path.insert(0, module_dir)
+    import tessar
+    path = Path(path)
+    data = path.read_bytes()
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    try:
+        run(mode, path, data)
+    except NotImplementedError:
+        send.send(None)
+        return
+    after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    send.send((after - before) * 1024)  # ru_maxrss is in KiB on Linux
+
+
+def git_commit():
+    try:
+        head = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=REPO, capture_output=True,
+                              text=True, check=True).stdout.strip()
+        dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], cwd=REPO,
+                               capture_output=True, text=True).stdout.strip()
+        return head + (" (with uncommitted changes)" if dirty else "")
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+
+
+def main(argv):
+    global BUDGET_S, tessar
+    # A child's peak RSS starts from its parent's peak (Linux carries it over fork and exec), so
+    # the memory children are forked from a server started now, while this process is small.
+    ctx = multiprocessing.get_context("forkserver")
+    warm_up = ctx.Process(target=len, args=((),))
+    warm_up.start()
+    warm_up.join()
+    import tessar
+    if "--quick" in argv:
+        BUDGET_S = 0.1
+    rows = []
+    print("  ".join(c.rjust(w) for c, w in zip(COLUMNS, WIDTHS)))
+    for path in inputs():
+        data = path.read_bytes()
+        raw = inflate(data)
+        events = event_count(raw)
+        floor = None
+        for mode in MODES:
+            seconds = time_mode(mode, path, data)
+            floor = seconds if mode == "inflate" else floor
+            peak = peak_growth(ctx, mode, path) if seconds is not None else None
+            rows.append((path.name, mode, events, seconds, floor, peak, len(raw)))
+            print("  ".join(c.rjust(w) for c, w in zip(format_row(rows[-1]), WIDTHS)), flush=True)
+        del data, raw
+
+    header = "| " + " | ".join(COLUMNS) + " |\n|---|---|---:|---:|---:|---:|---:|---:|\n"
+    table = header + "\n".join("| " + " | ".join(format_row(r)) + " |" for r in rows)
+    text = (f"# Benchmark results\n\n"
+            f"- date: {datetime.date.today().isoformat()}\n"
+            f"- commit: {git_commit()}\n"
+            f"- machine: {len(os.sched_getaffinity(0))} cores (nproc), {platform.machine()}, {platform.system()} "
+            f"{platform.release()}; Python {platform.python_version()}\n"
+            f"- method: median of several runs per mode (at least 3, about {BUDGET_S:g} s each); "
+            f"peak memory is the growth of the peak RSS over one call in a fresh process, "
+            f"'x raw' its ratio to the inflated EVTC image (Python's zlib alone, the inflate row, "
+            f"peaks at about 2 x raw: it collects the output in blocks and joins them)\n"
+            f"- targets: decode <= 1.5 x inflate; peak memory <= 2.5 x raw image\n\n"
+            f"{table}\n")
+    (BENCH / "results.md").write_text(text, encoding="utf-8")
+    print(f"\nwritten to {BENCH / 'results.md'}")
+    return 0
+
+
+COLUMNS = ("input", "mode", "events", "ms", "events/s", "x inflate", "peak MB", "x raw")
+WIDTHS = (46, 9, 8, 9, 12, 9, 8, 6)
+
+
+def format_row(r):
+    name, mode, events, seconds, floor, peak, raw_size = r
+    if seconds is None:
+        return [name, mode, f"{events}", "n/a", "n/a", "n/a", "n/a", "n/a"]
+    return [name, mode, f"{events}", f"{seconds * 1000:.1f}", f"{events / seconds:,.0f}",
+            f"{seconds / floor:.2f}", f"{peak / 2**20:.1f}", f"{peak / raw_size:.2f}"]
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

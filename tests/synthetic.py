@@ -1,0 +1,794 @@
+"""Synthetic World-vs-World fights: deterministic EVTC images of any size that look like real ones.
+
+    python3 tests/synthetic.py --events 2000000 --seed 1 --out fight.zevtc
+
+As a module:
+
+    raw = generate(events=5000, seed=3)          # the raw EVTC image (bytes)
+    write("fight.zevtc", events=5000, seed=3)    # the same image in a one-entry .zevtc archive
+    fight = build_fight(events=5000, seed=3)     # the roster and the numpy event table, for tests
+                                                 # that compute expected numbers from the events
+
+The fight: a squad (the recording player, a commander, subgroups in the name buffers, one player
+who swaps character), allies of the squad's team outside the squad, players of two enemy teams (some
+enemies arrive as several agents under one instance id or one account), their pets and clones
+(non-player agents whose events name their owner through the master instance id; one instance id is
+handed to a second agent later in the fight), guards, siege and bystanders; team changes, the map,
+the team triple, content GUIDs for markers, commander tags and teams, markers, guilds, tick-rate
+counters, positions and health updates; strikes, conditions, life leech and crowd control with
+crits, glances, flanks, barrier, blocks, evades and the rest; downs, kills, rallies and deaths; and
+heals and barrier written by the healing extension.
+
+Everything is drawn from one seeded generator, so the same arguments give the same bytes. The event
+table is built as one numpy structured array with the 64-byte record layout of `builder.py`;
+header, agents and skills are written with `builder.Log`.
+
+Two encodings: `build` "20260430" (classic, the default) and "20260515" (casts and buff changes in
+dedicated state changes). Both write strikes, heals and state changes alike; buff damage differs
+(classic: `result` 0 with life leech in `is_offcycle`; new: `result` 14 or 16). Further layers
+(buffs, casts, strips, cleanses, resurrects, stun breaks) go into `LAYERS`; each writes both
+encodings by looking at `fight.new_encoding`.
+"""
+
+import argparse
+import sys
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import numpy as np
+
+from builder import EVENT_FIELDS, NON_PLAYER, SC, Log, event_record, name_buffer, zevtc
+
+CLASSIC_BUILD = "20260430"
+NEW_BUILD = "20260515"
+
+_NUMPY_CODES = {"Q": "<u8", "i": "<i4", "I": "<u4", "H": "<u2", "B": "u1"}
+EVENT_DTYPE = np.dtype([(name, _NUMPY_CODES[code]) for name, code in EVENT_FIELDS])
+assert EVENT_DTYPE.itemsize == 64
+
+# Squad side and the two enemy teams; the team ids go through the kind-74 triple (red, blue,
+# green). The green id is not in the fixed colour table, so its colour comes from the triple only.
+SQUAD, RED, BLUE = 0, 1, 2
+TEAM_IDS = {SQUAD: 2801, RED: 2520, BLUE: 1989}
+MAP_ID = 38  # Eternal Battlegrounds
+GAME_BUILD = 191234
+
+PROFESSIONS = {1: "Guardian", 2: "Warrior", 3: "Engineer", 4: "Ranger", 5: "Thief",
+               6: "Elementalist", 7: "Mesmer", 8: "Necromancer", 9: "Revenant"}
+# Elite codes per profession (0: core).
+ELITES = {
+    1: (0, 27, 62, 65, 81), 2: (0, 18, 61, 68, 74), 3: (0, 43, 57, 70, 75),
+    4: (0, 5, 55, 72), 5: (0, 7, 58, 71), 6: (0, 48, 56, 67, 80),
+    7: (0, 40, 59, 66, 73), 8: (0, 34, 60, 64, 76), 9: (0, 52, 63, 69),
+}
+ELITE_NAMES = {
+    5: "Druid", 7: "Daredevil", 18: "Berserker", 27: "Dragonhunter", 34: "Reaper",
+    40: "Chronomancer", 43: "Scrapper", 48: "Tempest", 52: "Herald", 55: "Soulbeast",
+    56: "Weaver", 57: "Holosmith", 58: "Deadeye", 59: "Mirage", 60: "Scourge", 61: "Spellbreaker",
+    62: "Firebrand", 63: "Renegade", 64: "Harbinger", 65: "Willbender", 66: "Virtuoso",
+    67: "Catalyst", 68: "Bladesworn", 69: "Vindicator", 70: "Mechanist", 71: "Specter",
+    72: "Untamed", 73: "Troubadour", 74: "Paragon", 75: "Amalgam", 76: "Ritualist",
+    80: "Evoker", 81: "Luminary",
+}
+
+# Five damaging skills and one crowd-control skill per profession (ids and names are our own).
+PROFESSION_SKILLS = {
+    1: ("Radiant Verdict", "Sanctified Blade", "Hallowed Arc", "Judging Light", "Zealous Sweep", "Bulwark Slam"),
+    2: ("Riven Cleave", "Iron Charge", "Sundering Arc", "Battle Roar Strike", "Skull Breaker", "Earth Shaker"),
+    3: ("Scatter Shot", "Blast Charge", "Coil Cannon", "Rocket Volley", "Static Lance", "Shock Wave"),
+    4: ("Piercing Volley", "Hunter's Shot", "Barbed Arrow", "Crossfire", "Maul Strike", "Point-Blank Kick"),
+    5: ("Dagger Flurry", "Heartpiercer", "Shadow Lunge", "Cluster Bomb", "Backstab", "Headshot"),
+    6: ("Flame Burst", "Lightning Whip", "Meteor Fall", "Frost Shards", "Dragon's Breath", "Static Field"),
+    7: ("Mind Blade", "Illusory Wave", "Phantasmal Edge", "Mirror Slash", "Chaos Bolt", "Diversion"),
+    8: ("Grasping Dead", "Life Blast", "Necrotic Grasp", "Dark Pact", "Soul Spiral", "Fear Wave"),
+    9: ("Phase Smash", "Surge of Mists", "Unrelenting Strike", "Chilling Isolation", "Jade Sphere", "Temporal Rift"),
+}
+CONDITIONS = {  # id: (name, share of condition ticks)
+    736: ("Bleeding", 0.34), 737: ("Burning", 0.28), 19426: ("Torment", 0.16),
+    723: ("Poisoned", 0.12), 861: ("Confusion", 0.10),
+}
+OTHER_CONDITIONS = {720: "Blinded", 721: "Crippled", 722: "Chilled", 727: "Immobile", 738: "Vulnerability",
+                    742: "Weakness", 791: "Fear", 26766: "Slow", 27705: "Taunt"}
+BOONS = {740: "Might", 725: "Fury", 718: "Regeneration", 726: "Vigor", 719: "Swiftness",
+         717: "Protection", 743: "Aegis", 873: "Resolution", 1122: "Stability", 1187: "Quickness",
+         26980: "Resistance", 30328: "Alacrity"}
+DODGE, RESURRECT = 23275, 1066
+HEAL_SKILLS = {61400: "Mending Light", 61401: "Restoring Wave", 61402: "Aegis Ward"}  # last: barrier
+# The healing extension marks its records with this signature (presence record: low half of
+# src_agent, heal records: pad).
+HEALING_SIGNATURE = 0x9C9B3C99
+LIFE_LEECH_SKILL = 61300
+SIGIL_SKILL = 9292  # a proc that cannot crit
+MINION_KINDS = {  # owner profession: (minion name, species id, skill id, skill name)
+    4: ("Juvenile Jaguar", 5810, 61000, "Feral Pounce"),
+    7: ("Clone", 8108, 61010, "Clone Slash"),
+    3: ("Rifle Turret", 5930, 61020, "Turret Shot"),
+    8: ("Bone Fiend", 6200, 61030, "Bone Spur"),
+}
+GUARD = ("Tower Guard", 6744, 61100, "Guard Halberd")
+SIEGE = ("Arrow Cart", 0xFFFF0000 | 13250, 61200, "Barbed Volley")
+BYSTANDERS = (("Supply Dolyak", 6350), ("Moa", 7088))
+
+# Squad markers and commander tags: the game's content GUIDs; the marker ids are our own.
+MARKER_GUIDS = {
+    "arrow": "c3a56f1e045e3848b07cbac5bbdd2c32", "circle": "73c880ae431c9f4d8a5972acf7066f4e",
+    "heart": "185008e2437b184d8fdad647dd972d9f", "square": "6e5997457b3f6a45b984c613806fa72a",
+    "star": "5140125657c6084d94226c8ec0216649", "swirl": "ebbe113ae2e53f4e96f3e92fb1353ece",
+    "triangle": "46ebc4397f8a3740b900333b591f6183", "x": "8bdcf5c47f8a8340a251f102af3b5905",
+}
+COMMANDER_GUIDS = {
+    "blue-commander": "ae714fc5e4ea464c8961cd78e86f9291",
+    "red-catmander": "ca76ab023593b0448f692fe29df03d17",
+    "red-commander": "4242f370667ce54eb3bf22be8d06f986",
+}
+MARKER_IDS = {name: 341 + i for i, name in enumerate(MARKER_GUIDS)}
+COMMANDER_IDS = {"blue-commander": 1391, "red-catmander": 1401, "red-commander": 1389}
+CUSTOM_MARKER_ID = 2265   # has a GUID that is in neither table
+UNLISTED_MARKER_ID = 9999  # has no GUID entry at all
+
+_SYLLABLES = ("ka", "ri", "an", "vel", "dor", "myr", "tha", "lis", "bren", "wyn", "tor", "ek",
+              "sa", "lo", "fen", "ra", "zu", "mi", "ael", "gor", "shi", "na", "quo", "jin")
+_UNICODE_NAMES = ("Ælfwyn Störm", "风之歌者", "Ñandú Réal")
+
+
+@dataclass
+class Agent:
+    index: int
+    addr: int
+    role: str        # squad, ally, enemy, minion, guard, siege, bystander
+    side: int        # SQUAD, RED, BLUE, or -1 for agents on no side
+    profession: int
+    elite: int       # NON_PLAYER for non-players
+    character: str
+    account: str = ""
+    subgroup: object = None
+    master: object = None    # index of the owning agent (minions)
+    instance_id: int = 0
+    start: int = 0           # ms after the fight start when the agent appears
+    end: int = 0             # ms after the fight start when it leaves
+    scale: float = 1.0       # damage scale of its strikes
+    skills: tuple = ()       # five damaging skills and one crowd-control skill
+    team_from: int = 0       # ms after the fight start of its team-change event
+
+    @property
+    def is_player(self):
+        return self.elite != NON_PLAYER
+
+    @property
+    def fights(self):
+        return self.role in ("squad", "ally", "enemy", "minion", "guard", "siege")
+
+
+@dataclass
+class Fight:
+    build: str
+    seed: int
+    t0: int
+    duration_ms: int
+    agents: list = field(default_factory=list)
+    skills: dict = field(default_factory=dict)
+    pov: int = 0             # index of the recording player
+    commander: int = 0
+    events: np.ndarray = None
+
+    @property
+    def new_encoding(self):
+        return len(self.build) == 8 and self.build.isdigit() and self.build >= "20260501"
+
+    def to_bytes(self):
+        log = Log(build=self.build, revision=1, species_id=1)
+        for a in self.agents:
+            if a.is_player:
+                log.agent(a.addr, a.profession, a.elite, name_buffer(a.character, a.account, a.subgroup))
+            else:
+                log.agent(a.addr, a.profession, NON_PLAYER, a.character.encode() + b"\0")
+        for skill_id in sorted(self.skills):
+            log.skill(skill_id, self.skills[skill_id])
+        return log.to_bytes() + self.events.tobytes()
+
+
+def _records(rows):
+    """Structured array from a list of field dicts (for the few hundred one-off events)."""
+    if not rows:
+        return np.zeros(0, EVENT_DTYPE)
+    return np.frombuffer(b"".join(event_record(**r) for r in rows), EVENT_DTYPE).copy()
+
+
+def _guid_halves(hex_text):
+    raw = bytes.fromhex(hex_text)
+    return int.from_bytes(raw[:8], "little"), int.from_bytes(raw[8:], "little")
+
+
+# ---------------------------------------------------------------------------------------------
+# Roster
+
+
+def _name(rng, used):
+    while True:
+        parts = rng.choice(_SYLLABLES, size=int(rng.integers(2, 4)))
+        text = "".join(parts).capitalize()
+        if len(text) > 3 and text not in used:
+            used.add(text)
+            return text
+
+
+def _build_roster(fight, rng, squad_size):
+    dur = fight.duration_ms
+    agents = fight.agents
+    used = set()
+    addrs = iter(int(a) for a in rng.choice(np.arange(0x2000, 0x40000), size=4096, replace=False))
+    instance_ids = iter(int(i) for i in rng.choice(np.arange(600, 9000), size=4096, replace=False))
+
+    def add(role, side, profession, elite, character, **kw):
+        kw.setdefault("end", dur)
+        a = Agent(len(agents), next(addrs), role, side, profession, elite, character, **kw)
+        a.instance_id = kw.get("instance_id") or next(instance_ids)
+        agents.append(a)
+        return a
+
+    def player_skills(prof):
+        base = 60000 + prof * 100
+        return tuple(base + k for k in range(6))
+
+    def pick_profession():
+        prof = int(rng.integers(1, 10))
+        return prof, int(rng.choice(ELITES[prof]))
+
+    # The squad: the recording player first, subgroups of five.
+    for i in range(squad_size):
+        prof, elite = pick_profession()
+        if i == 2:
+            name = _UNICODE_NAMES[int(rng.integers(len(_UNICODE_NAMES)))]
+        else:
+            name = _name(rng, used)
+        account = f":{name.split()[0]}.{int(rng.integers(1000, 10000))}"
+        add("squad", SQUAD, prof, elite, name, account=account, subgroup=1 + i // 5,
+            skills=player_skills(prof))
+    fight.pov, fight.commander = 0, 1
+    # One squad member swaps character mid-fight: a second agent of the same account.
+    swapper = agents[3]
+    swap_at = int(dur * 0.55)
+    swapper.end = swap_at
+    prof, elite = pick_profession()
+    add("squad", SQUAD, prof, elite, _name(rng, used), account=swapper.account,
+        subgroup=swapper.subgroup, skills=player_skills(prof), start=swap_at + 4000, team_from=swap_at + 4000)
+
+    # Allies of the squad's team outside the squad: no account, no subgroup.
+    for _ in range(max(2, squad_size // 5)):
+        prof, elite = pick_profession()
+        add("ally", SQUAD, prof, elite, _name(rng, used), skills=player_skills(prof))
+
+    # Enemies: their names show only the specialisation, no account.
+    for side, count in ((RED, int(squad_size * 0.8)), (BLUE, int(squad_size * 0.5))):
+        for _ in range(max(3, count)):
+            prof, elite = pick_profession()
+            add("enemy", side, prof, elite, ELITE_NAMES.get(elite, PROFESSIONS[prof]), skills=player_skills(prof))
+    reds = [a for a in agents if a.role == "enemy" and a.side == RED]
+    # An enemy that reappears as a new agent under its old instance id (one actor, two addresses).
+    first = reds[1]
+    first.end = int(dur * 0.4)
+    add("enemy", RED, first.profession, first.elite, first.character, skills=first.skills,
+        instance_id=first.instance_id, start=first.end + 2000, team_from=first.end + 2000)
+    # An enemy whose account shows, seen as two characters with their own instance ids.
+    foe_account = f":{_name(rng, used)}.{int(rng.integers(1000, 10000))}"
+    for start, end in ((0, int(dur * 0.5)), (int(dur * 0.5) + 3000, dur)):
+        prof, elite = pick_profession()
+        add("enemy", BLUE, prof, elite, _name(rng, used), account=foe_account,
+            skills=player_skills(prof), start=start, end=end, team_from=start)
+
+    # Minions of players whose professions have them.
+    owners = [a for a in agents if a.role in ("squad", "ally", "enemy") and a.profession in MINION_KINDS]
+    for owner in owners:
+        name, species, skill, _ = MINION_KINDS[owner.profession]
+        add("minion", owner.side, species, NON_PLAYER, name, master=owner.index, skills=(skill,) * 6,
+            scale=0.4, start=owner.start, end=owner.end, team_from=owner.start)
+    # A squad minion leaves mid-fight and its instance id goes to an enemy's minion later on.
+    squad_minions = [a for a in agents if a.role == "minion" and a.side == SQUAD and a.end == dur]
+    enemy_owners = [a for a in agents if a.role == "enemy" and a.start == 0 and a.end == dur]
+    if squad_minions and enemy_owners:
+        gone = squad_minions[0]
+        gone.end = int(dur * 0.45)
+        owner = enemy_owners[-1]
+        add("minion", owner.side, 5810, NON_PLAYER, "Juvenile Wolf", master=owner.index,
+            skills=(61040,) * 6, scale=0.4, instance_id=gone.instance_id,
+            start=gone.end + 3000, team_from=gone.end + 3000)
+
+    # Guards and siege of the red team; guards join their team a little after the start.
+    for _ in range(max(2, squad_size // 12)):
+        add("guard", RED, GUARD[1], NON_PLAYER, GUARD[0], skills=(GUARD[2],) * 6, scale=0.7,
+            team_from=int(rng.integers(500, 3000)))
+    add("siege", RED, SIEGE[1], NON_PLAYER, SIEGE[0], skills=(SIEGE[2],) * 6, scale=1.2,
+        start=int(dur * 0.1), team_from=int(dur * 0.1))
+    # Bystanders: a dolyak of the squad's team and a critter of nobody's; neither ever fights.
+    add("bystander", SQUAD, BYSTANDERS[0][1], NON_PLAYER, BYSTANDERS[0][0])
+    add("bystander", -1, BYSTANDERS[1][1], NON_PLAYER, BYSTANDERS[1][0])
+
+    fight.skills.update({sid: name for sid, (name, _) in CONDITIONS.items()})
+    fight.skills.update(OTHER_CONDITIONS)
+    fight.skills.update(BOONS)
+    fight.skills.update(HEAL_SKILLS)
+    fight.skills.update({DODGE: "Dodge", RESURRECT: "Resurrect", LIFE_LEECH_SKILL: "Siphoned Vigor",
+                         SIGIL_SKILL: "Sigil Discharge", 61040: "Wolf Bite"})
+    for prof, names in PROFESSION_SKILLS.items():
+        for k, name in enumerate(names):
+            fight.skills[60000 + prof * 100 + k] = name
+    for _, _, sid, sname in (*MINION_KINDS.values(), GUARD, SIEGE):
+        fight.skills[sid] = sname
+
+
+def _status(fight):
+    """Per agent and 100 ms bucket: 0 present and up, 1 downed, 2 absent or dead."""
+    buckets = fight.duration_ms // 100 + 1
+    status = np.full((len(fight.agents), buckets), 2, np.uint8)
+    for a in fight.agents:
+        status[a.index, a.start // 100:a.end // 100] = 0
+    return status
+
+
+# ---------------------------------------------------------------------------------------------
+# Event layers. Each returns a structured array with times relative to the fight start.
+
+
+def _setup_events(fight, rng):
+    agents, rows = fight.agents, []
+    pov = agents[fight.pov]
+    rows.append(dict(src_agent=pov.addr, src_instance_id=pov.instance_id, is_statechange=SC.POV))
+    unix = 1777000000 + int(rng.integers(0, 3_000_000))
+    rows.append(dict(value=unix, buff_damage=unix, src_agent=0x637261, is_statechange=SC.LOG_START))
+    rows.append(dict(src_agent=GAME_BUILD, is_statechange=SC.BUILD))
+    rows.append(dict(src_agent=HEALING_SIGNATURE | (2 << 32), is_statechange=SC.EXTENSION))
+    rows.append(dict(src_agent=MAP_ID, is_statechange=SC.MAP_ID))
+    rows.append(dict(dst_agent=TEAM_IDS[RED] << 32, value=TEAM_IDS[BLUE], buff_damage=TEAM_IDS[SQUAD],
+                     is_statechange=SC.WVW_TEAM))
+    # Content GUIDs: markers and commander tags (content kind 1), teams (kind 4).
+    for name, guid in MARKER_GUIDS.items():
+        src, dst = _guid_halves(guid)
+        rows.append(dict(src_agent=src, dst_agent=dst, overstack_value=1, skill_id=MARKER_IDS[name],
+                         is_statechange=SC.CONTENT_GUID))
+    for name, guid in COMMANDER_GUIDS.items():
+        src, dst = _guid_halves(guid)
+        rows.append(dict(src_agent=src, dst_agent=dst, overstack_value=1, skill_id=COMMANDER_IDS[name],
+                         is_statechange=SC.CONTENT_GUID))
+    src, dst = _guid_halves(rng.bytes(16).hex())
+    rows.append(dict(src_agent=src, dst_agent=dst, overstack_value=1, skill_id=CUSTOM_MARKER_ID,
+                     is_statechange=SC.CONTENT_GUID))
+    for side in (SQUAD, RED, BLUE):
+        src, dst = _guid_halves(rng.bytes(16).hex())
+        rows.append(dict(src_agent=src, dst_agent=dst, overstack_value=4, skill_id=TEAM_IDS[side],
+                         is_statechange=SC.CONTENT_GUID))
+    # Guilds: the squad comes from three guilds, the allies from a fourth.
+    guilds = [rng.bytes(16) for _ in range(4)]
+    for a in agents:
+        if a.role in ("squad", "ally"):
+            g = guilds[3] if a.role == "ally" else guilds[int(rng.integers(0, 3))]
+            rows.append(dict(time=a.start, src_agent=a.addr, src_instance_id=a.instance_id,
+                             dst_agent=int.from_bytes(g[:8], "little"),
+                             value=int.from_bytes(g[8:12], "little", signed=True),
+                             buff_damage=int.from_bytes(g[12:], "little", signed=True),
+                             is_statechange=SC.GUILD))
+    for a in agents:
+        if a.role == "squad":
+            rows.append(dict(time=a.start, src_agent=a.addr, dst_agent=a.subgroup,
+                             src_instance_id=a.instance_id, is_statechange=SC.ENTER_COMBAT))
+    for a in agents:
+        if a.side >= 0:
+            rows.append(dict(time=a.team_from, src_agent=a.addr, src_instance_id=a.instance_id,
+                             value=TEAM_IDS[a.side], is_statechange=SC.TEAM_CHANGE))
+        if a.role == "guard":  # guards were neutral before they took up their posts
+            rows.append(dict(time=0, src_agent=a.addr, src_instance_id=a.instance_id,
+                             value=0, is_statechange=SC.TEAM_CHANGE))
+        if a.start > 0:
+            rows.append(dict(time=a.start, src_agent=a.addr, src_instance_id=a.instance_id,
+                             is_statechange=SC.SPAWN))
+        if a.end < fight.duration_ms:
+            rows.append(dict(time=a.end, src_agent=a.addr, src_instance_id=a.instance_id,
+                             is_statechange=SC.DESPAWN))
+    for a in agents:
+        if a.role == "squad" and a.end == fight.duration_ms:
+            rows.append(dict(time=fight.duration_ms, src_agent=a.addr, src_instance_id=a.instance_id,
+                             is_statechange=SC.EXIT_COMBAT))
+    rows.append(dict(time=fight.duration_ms, value=unix + fight.duration_ms // 1000,
+                     buff_damage=unix + fight.duration_ms // 1000, src_agent=0x637261,
+                     is_statechange=SC.LOG_END))
+    return _records(rows)
+
+
+def _marker_events(fight, rng):
+    agents, dur, rows = fight.agents, fight.duration_ms, []
+    cmd = agents[fight.commander]
+    # The commander tags up at the start and swaps to a catmander tag later.
+    rows.append(dict(time=0, src_agent=cmd.addr, src_instance_id=cmd.instance_id,
+                     value=COMMANDER_IDS["blue-commander"], buff=1, is_statechange=SC.MARKER))
+    rows.append(dict(time=int(dur * 0.6), src_agent=cmd.addr, src_instance_id=cmd.instance_id,
+                     value=COMMANDER_IDS["red-catmander"], buff=1, is_statechange=SC.MARKER))
+    red_lead = next(a for a in agents if a.role == "enemy" and a.side == RED and a.end == dur)
+    rows.append(dict(time=0, src_agent=red_lead.addr, src_instance_id=red_lead.instance_id,
+                     value=COMMANDER_IDS["red-commander"], buff=1, is_statechange=SC.MARKER))
+    # Squad markers on enemies and on squad members, cleared a while later; the last ones stay.
+    targets = [a for a in agents if a.role in ("enemy", "squad") and a.start == 0 and a.end == dur]
+    count = max(4, dur // 15000)
+    names = list(MARKER_IDS)
+    times = np.sort(rng.integers(1000, max(2000, dur - 1000), size=count))
+    for k, t in enumerate(times):
+        target = targets[int(rng.integers(len(targets)))]
+        if k == 1:
+            marker = UNLISTED_MARKER_ID
+        elif k == 2:
+            marker = CUSTOM_MARKER_ID
+        else:
+            marker = MARKER_IDS[names[int(rng.integers(len(names)))]]
+        rows.append(dict(time=int(t), src_agent=target.addr, src_instance_id=target.instance_id,
+                         value=marker, is_statechange=SC.MARKER))
+        if k < count - 3 and t + 8000 < dur:
+            rows.append(dict(time=int(t) + 8000, src_agent=target.addr, src_instance_id=target.instance_id,
+                             value=0, is_statechange=SC.MARKER))
+    return _records(rows)
+
+
+def _tick_rate_events(fight, rng):
+    times = np.arange(0, fight.duration_ms + 1, 1000, dtype=np.uint64)
+    steps = rng.choice(np.array([24, 25, 25, 25, 25, 26]), size=len(times))
+    steps[rng.random(len(times)) < 0.01] = 0  # a stalled server second
+    steps[0] = 0
+    ev = np.zeros(len(times), EVENT_DTYPE)
+    ev["time"] = times
+    ev["src_agent"] = int(rng.integers(1_000_000, 5_000_000)) + np.cumsum(steps)
+    ev["is_statechange"] = SC.TICK_RATE
+    return ev
+
+
+def _periodic(fight, rng, status, interval, present):
+    """(agent index, time) pairs every `interval` ms per agent, staggered, where `present(status)`."""
+    idx, times = [], []
+    for a in fight.agents:
+        if a.role == "bystander" and a.side < 0:
+            continue
+        t = np.arange(a.start + int(rng.integers(0, interval)), a.end, interval)
+        idx.append(np.full(len(t), a.index))
+        times.append(t)
+    idx, times = np.concatenate(idx), np.concatenate(times)
+    keep = present(status[idx, times // 100])
+    return idx[keep], times[keep]
+
+
+def _position_events(fight, rng, status, interval):
+    idx, times = _periodic(fight, rng, status, interval, lambda s: s != 2)
+    n = len(idx)
+    sides = np.array([max(a.side, 0) for a in fight.agents])[idx]
+    # Each side's blob drifts across the map; agents keep a place in it.
+    phase = np.array([0.0, 2.1, 4.2])[sides]
+    centre = np.array([[0, 0], [2500, 1500], [-2000, 2500]], np.float64)[sides]
+    spread = rng.normal(0, 600, size=(len(fight.agents), 2))[idx]
+    angle = times / 240_000.0 * 2 * np.pi + phase
+    x = centre[:, 0] + 3000 * np.cos(angle) + spread[:, 0] + rng.normal(0, 60, n)
+    y = centre[:, 1] + 3000 * np.sin(angle) + spread[:, 1] + rng.normal(0, 60, n)
+    z = -1200 + rng.normal(0, 40, n)
+    ev = np.zeros(n, EVENT_DTYPE)
+    ev["time"] = times
+    ev["src_agent"] = _addr_array(fight)[idx]
+    ev["src_instance_id"] = _inst_array(fight)[idx]
+    xb = x.astype(np.float32).view(np.uint32).astype(np.uint64)
+    yb = y.astype(np.float32).view(np.uint32).astype(np.uint64)
+    ev["dst_agent"] = xb | (yb << np.uint64(32))
+    ev["value"] = z.astype(np.float32).view(np.int32)
+    ev["is_statechange"] = SC.POSITION
+    return ev
+
+
+def _health_events(fight, rng, status, interval):
+    idx, times = _periodic(fight, rng, status, interval, lambda s: s == 0)
+    n = len(idx)
+    health = np.where(rng.random(n) < 0.4, 10000, rng.integers(1500, 10001, n))
+    ev = np.zeros(n, EVENT_DTYPE)
+    ev["time"] = times
+    ev["src_agent"] = _addr_array(fight)[idx]
+    ev["src_instance_id"] = _inst_array(fight)[idx]
+    ev["dst_agent"] = health
+    ev["is_statechange"] = SC.HEALTH_UPDATE
+    return ev
+
+
+def _addr_array(fight):
+    return np.array([a.addr for a in fight.agents], np.uint64)
+
+
+def _inst_array(fight):
+    return np.array([a.instance_id for a in fight.agents], np.uint16)
+
+
+def _master_inst_array(fight):
+    return np.array([fight.agents[a.master].instance_id if a.master is not None else 0
+                     for a in fight.agents], np.uint16)
+
+
+def _hit_row(fight, src, dst, t, result, against_downed=False):
+    a, b = fight.agents[src], fight.agents[dst]
+    ma = fight.agents[a.master].instance_id if a.master is not None else 0
+    mb = fight.agents[b.master].instance_id if b.master is not None else 0
+    return dict(time=t, src_agent=a.addr, dst_agent=b.addr, skill_id=a.skills[0],
+                src_instance_id=a.instance_id, dst_instance_id=b.instance_id,
+                src_master_instance_id=ma, dst_master_instance_id=mb, iff=1, result=result,
+                is_offcycle=1 if against_downed else 0)
+
+
+def _down_events(fight, rng, status, squad_size):
+    """Downs with their killing blows, rallies and deaths; marks the status matrix as it goes."""
+    agents, dur, rows = fight.agents, fight.duration_ms, []
+    fighters = np.array([a.index for a in agents if a.fights and a.role != "siege"])
+    side = np.array([a.side for a in agents])
+    players = np.array([a.index for a in agents if a.role in ("squad", "ally", "enemy")])
+    guards = np.array([a.index for a in agents if a.role == "guard"])
+    count = max(6, dur * squad_size // 100_000)
+    times = np.sort(rng.integers(3000, max(4000, dur - 15000), size=count))
+    for t in times.tolist():
+        b = t // 100
+        down_len = int(rng.integers(2000, 10000))
+        killed = rng.random() < 0.75
+        if len(guards) and rng.random() < 0.05:
+            cands = guards[status[guards, b] == 0]
+            if not len(cands):
+                continue
+            victim = int(rng.choice(cands))
+            opp = fighters[(side[fighters] != side[victim]) & (status[fighters, b] == 0)]
+            if not len(opp):
+                continue
+            killer = int(rng.choice(opp))
+            rows.append(_hit_row(fight, killer, victim, t, 8))
+            rows.append(dict(time=t, src_agent=agents[victim].addr, src_instance_id=agents[victim].instance_id,
+                             is_statechange=SC.CHANGE_DEAD))
+            status[victim, b:] = 2
+            continue
+        want_squad = rng.random() < 0.3
+        pool = players[(side[players] == SQUAD) == want_squad]
+        end_b = min(status.shape[1], b + down_len // 100 + 1)
+        cands = pool[(status[pool, b:end_b] == 0).all(axis=1)]
+        if not len(cands):
+            continue
+        victim = int(rng.choice(cands))
+        opp = fighters[(side[fighters] != side[victim]) & (status[fighters, b] == 0)]
+        if not len(opp):
+            continue
+        v = agents[victim]
+        rows.append(_hit_row(fight, int(rng.choice(opp)), victim, t, 9))
+        rows.append(dict(time=t, src_agent=v.addr, src_instance_id=v.instance_id, is_statechange=SC.CHANGE_DOWN))
+        t_end = t + down_len
+        status[victim, b:t_end // 100] = 1
+        if killed:
+            opp = fighters[(side[fighters] != side[victim]) & (status[fighters, t_end // 100] == 0)]
+            if len(opp):
+                rows.append(_hit_row(fight, int(rng.choice(opp)), victim, t_end, 8, against_downed=True))
+            rows.append(dict(time=t_end, src_agent=v.addr, src_instance_id=v.instance_id,
+                             is_statechange=SC.CHANGE_DEAD))
+            # Dead until a resurrect or the run back from the waypoint.
+            back = t_end + int(rng.integers(10_000, 60_000))
+            status[victim, t_end // 100:min(back, v.end) // 100] = 2
+            if back < v.end:
+                rows.append(dict(time=back, src_agent=v.addr, src_instance_id=v.instance_id,
+                                 dst_agent=10000, is_statechange=SC.HEALTH_UPDATE))
+        else:
+            rows.append(dict(time=t_end, src_agent=v.addr, src_instance_id=v.instance_id,
+                             is_statechange=SC.CHANGE_UP))
+    return _records(rows)
+
+
+# Strike outcomes: normal, critical, glancing, blocked, evaded, interrupted, invulnerable, missed.
+_RESULTS = np.array([0, 1, 2, 3, 4, 5, 6, 7], np.uint8)
+_RESULT_P = np.array([0.30, 0.55, 0.03, 0.04, 0.03, 0.005, 0.04, 0.005])
+
+
+def _combat_events(fight, rng, status, count):
+    """Exactly `count` hostile hits between agents that are present, drawn from the squad fight."""
+    chunks, have = [], 0
+    while have < count:
+        chunk = _combat_draw(fight, rng, status, int((count - have) * 1.2) + 64)
+        chunks.append(chunk)
+        have += len(chunk)
+    ev = np.concatenate(chunks)[:count]
+    return ev
+
+
+def _combat_draw(fight, rng, status, n):
+    agents, dur = fight.agents, fight.duration_ms
+    side = np.array([a.side for a in agents])
+    fighters = np.array([a.index for a in agents if a.fights])
+    weight = {"squad": 1.0, "ally": 0.6, "enemy": 0.9, "minion": 0.45, "guard": 0.3, "siege": 0.6}
+    w = np.array([weight[agents[i].role] for i in fighters])
+    src = rng.choice(fighters, size=n, p=w / w.sum())
+    dst = np.zeros(n, np.int64)
+    # Who each side hits: mostly the squad's fight, a little of the two enemy teams fighting each other.
+    prefer = {SQUAD: {RED: 0.7, BLUE: 0.3}, RED: {SQUAD: 0.85, BLUE: 0.15}, BLUE: {SQUAD: 0.85, RED: 0.15}}
+    target_w = {"squad": 1.0, "ally": 1.0, "enemy": 1.0, "minion": 0.3, "guard": 0.2, "siege": 0.1}
+    for s, shares in prefer.items():
+        mask = side[src] == s
+        pool = np.array([i for i in fighters if side[i] != s])
+        pw = np.array([target_w[agents[i].role] * shares[side[i]] for i in pool])
+        dst[mask] = rng.choice(pool, size=int(mask.sum()), p=pw / pw.sum())
+    t = rng.integers(0, dur + 1, size=n)
+    b = t // 100
+    s_src, s_dst = status[src, b], status[dst, b]
+    keep = (s_src == 0) & (s_dst != 2)
+    src, dst, t = src[keep], dst[keep], t[keep]
+    downed = s_dst[keep] == 1
+    n = len(src)
+
+    skills = np.array([a.skills if a.skills else (0,) * 6 for a in agents], np.uint32)
+    scale = np.array([a.scale for a in agents])[src]
+    from_player = np.array([a.role in ("squad", "ally", "enemy") for a in agents])[src]
+
+    # Kinds: strike, condition tick, life leech (players only), crowd control.
+    kind = rng.choice(4, size=n, p=[0.58, 0.385, 0.02, 0.015])
+    kind[(kind == 2) & ~from_player] = 0
+    strike, cond, leech, cc = kind == 0, kind == 1, kind == 2, kind == 3
+    buff_damage = cond | leech
+
+    column = rng.integers(0, 5, n)
+    column[cc] = 5
+    skill = skills[src, column]
+    skill[strike & from_player & (rng.random(n) < 0.03)] = SIGIL_SKILL
+    cond_ids = np.array(list(CONDITIONS), np.uint32)
+    cond_p = np.array([p for _, p in CONDITIONS.values()])
+    skill[cond] = rng.choice(cond_ids, size=int(cond.sum()), p=cond_p / cond_p.sum())
+    skill[leech] = LIFE_LEECH_SKILL
+
+    # Strikes: outcome, amount, barrier.
+    result = np.where(strike, rng.choice(_RESULTS, size=n, p=_RESULT_P), 0).astype(np.uint8)
+    hit = strike & (result <= 2)
+    amount = rng.lognormal(np.log(900), 0.95, n) * scale
+    amount *= np.where(result == 1, 1.5, np.where(result == 2, 0.5, 1.0))
+    amount = np.where(hit, amount.astype(np.int64) + 1, 0)
+    shielded = hit & (rng.random(n) < 0.06)
+    absorbed = np.where(shielded, (amount * rng.random(n)).astype(np.int64), 0)
+    whole = shielded & (rng.random(n) < 0.15)  # now and then barrier takes all of it
+    absorbed[whole] = amount[whole]
+    value = amount - absorbed
+    value[cc] = rng.integers(750, 3000, int(cc.sum()))  # crowd-control duration
+    result[cc] = 12
+
+    # Buff damage: condition ticks and life leech.
+    bd = np.zeros(n, np.int64)
+    bd[cond] = (rng.lognormal(np.log(170), 0.9, int(cond.sum())) * scale[cond]).astype(np.int64) + 1
+    bd[leech] = rng.integers(120, 600, int(leech.sum()))
+    offcycle = (strike & downed).astype(np.uint8)
+    pad = np.zeros(n, np.uint32)
+    if fight.new_encoding:
+        result[cond] = 14
+        result[leech] = 16
+        offcycle[buff_damage & downed] = 1
+    else:
+        offcycle[leech] = np.where(rng.random(int(leech.sum())) < 0.8, 3, 5)
+        pad[buff_damage & downed] = 1  # first pad byte: the target was downed
+
+    addr, inst, masters = _addr_array(fight), _inst_array(fight), _master_inst_array(fight)
+    ev = np.zeros(n, EVENT_DTYPE)
+    ev["time"] = t
+    ev["src_agent"] = addr[src]
+    ev["dst_agent"] = addr[dst]
+    ev["value"] = value
+    ev["buff_damage"] = bd
+    ev["overstack_value"] = absorbed
+    ev["skill_id"] = skill
+    ev["src_instance_id"] = inst[src]
+    ev["dst_instance_id"] = inst[dst]
+    ev["src_master_instance_id"] = masters[src]
+    ev["dst_master_instance_id"] = masters[dst]
+    ev["iff"] = 1
+    ev["buff"] = buff_damage
+    ev["result"] = result
+    ev["is_ninety"] = rng.random(n) < 0.35
+    ev["is_fifty"] = rng.random(n) < 0.3
+    ev["is_moving"] = rng.choice(4, size=n, p=[0.45, 0.2, 0.2, 0.15])
+    ev["is_flanking"] = strike & (rng.random(n) < 0.25)
+    ev["is_shields"] = shielded
+    ev["is_offcycle"] = offcycle
+    ev["pad"] = pad
+    return ev
+
+
+def _heal_events(fight, rng, status, count):
+    """Exactly `count` heal and barrier records of the healing extension, within the squad's side."""
+    agents, chunks, have = fight.agents, [], 0
+    healers = np.array([a.index for a in agents if a.side == SQUAD and a.fights])
+    targets = np.array([a.index for a in agents if a.side == SQUAD and a.role in ("squad", "ally")])
+    addr, inst, masters = _addr_array(fight), _inst_array(fight), _master_inst_array(fight)
+    while have < count:
+        n = int((count - have) * 1.2) + 64
+        src = rng.choice(healers, size=n)
+        # A third of the heals land on the healer itself (players only).
+        dst = np.where((rng.random(n) < 0.33) & np.isin(src, targets), src, rng.choice(targets, size=n))
+        t = rng.integers(0, fight.duration_ms + 1, size=n)
+        s_dst = status[dst, t // 100]
+        keep = (status[src, t // 100] == 0) & (s_dst != 2)
+        src, dst, t, downed = src[keep], dst[keep], t[keep], s_dst[keep] == 1
+        n = len(src)
+        kind = rng.choice(3, size=n, p=[0.55, 0.3, 0.15])  # direct heal, heal over time, barrier
+        amount = (rng.lognormal(np.log(450), 0.8, n) * np.where(kind == 2, 1.8, 1.0)).astype(np.int64) + 1
+        ev = np.zeros(n, EVENT_DTYPE)
+        ev["time"] = t
+        ev["src_agent"] = addr[src]
+        ev["dst_agent"] = addr[dst]
+        ev["value"] = np.where(kind == 1, 0, -amount)
+        ev["buff_damage"] = np.where(kind == 1, -amount, 0)
+        direct = np.where(rng.random(n) < 0.6, 61400, 61401)
+        ev["skill_id"] = np.where(kind == 0, direct, np.where(kind == 1, 718, 61402))
+        ev["src_instance_id"] = inst[src]
+        ev["dst_instance_id"] = inst[dst]
+        ev["src_master_instance_id"] = masters[src]
+        ev["buff"] = kind == 1
+        ev["is_shields"] = kind == 2
+        ev["is_offcycle"] = np.where(downed, 0x20, 0)
+        ev["is_statechange"] = SC.EXTENSION_COMBAT
+        ev["pad"] = HEALING_SIGNATURE
+        chunks.append(ev)
+        have += n
+    return np.concatenate(chunks)[:count]
+
+
+# Later layers (buffs, casts, strips, cleanses, resurrects, stun breaks) join this list:
+# each takes (fight, rng, status) and returns events, reading `fight.new_encoding` for their shapes.
+LAYERS = []
+
+
+# ---------------------------------------------------------------------------------------------
+
+
+def build_fight(events=200_000, seed=1, build=CLASSIC_BUILD):
+    """The whole fight: roster, skills and exactly `events` event records sorted by time."""
+    if events < 1000:
+        raise ValueError("a synthetic fight needs at least 1000 events")
+    rng = np.random.default_rng(seed)
+    squad_size = int(np.clip(events // 40_000, 10, 50))
+    duration_ms = max(20_000, events * 1000 // (30 * squad_size))
+    fight = Fight(build=build, seed=seed, t0=30_000_000 + int(rng.integers(0, 20_000_000)),
+                  duration_ms=duration_ms)
+    _build_roster(fight, rng, squad_size)
+    status = _status(fight)
+
+    fixed = [_setup_events(fight, rng), _marker_events(fight, rng), _tick_rate_events(fight, rng),
+             _down_events(fight, rng, status, squad_size)]
+    fixed += [layer(fight, rng, status) for layer in LAYERS]
+    # Positions and health take at most a quarter of the budget on small fights.
+    n_agents = sum(1 for a in fight.agents if a.side >= 0)
+    stretch = max(1.0, n_agents * duration_ms * (1 / 2000 + 1 / 3000) / (0.25 * events))
+    fixed += [_position_events(fight, rng, status, int(2000 * stretch)),
+              _health_events(fight, rng, status, int(3000 * stretch))]
+    budget = events - sum(len(c) for c in fixed)
+    if budget < 0:
+        raise ValueError(f"{events} events are too few for this roster")
+    heals = budget // 12
+    ev = np.concatenate(fixed + [_heal_events(fight, rng, status, heals),
+                                 _combat_events(fight, rng, status, budget - heals)])
+    ev = ev[np.argsort(ev["time"], kind="stable")]
+    ev["time"] += np.uint64(fight.t0)
+    fight.events = ev
+    return fight
+
+
+def generate(events=200_000, seed=1, build=CLASSIC_BUILD):
+    """The raw EVTC image of a synthetic fight."""
+    return build_fight(events, seed, build).to_bytes()
+
+
+def write(path, events=200_000, seed=1, build=CLASSIC_BUILD):
+    """Writes a synthetic fight as a .zevtc archive (entry named after the file); returns the fight."""
+    path = Path(path)
+    fight = build_fight(events, seed, build)
+    path.write_bytes(zevtc(fight.to_bytes(), entry_name=path.stem + ".evtc"))
+    return fight
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Write a synthetic WvW fight as a .zevtc archive.")
+    parser.add_argument("--events", type=int, default=200_000, help="number of event records")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--build", default=CLASSIC_BUILD,
+                        help=f"header build text ({CLASSIC_BUILD} classic, {NEW_BUILD} new encoding)")
+    parser.add_argument("--out", required=True, help="output .zevtc path")
+    args = parser.parse_args(argv)
+    fight = write(args.out, args.events, args.seed, args.build)
+    print(f"{args.out}: {len(fight.events)} events, {len(fight.agents)} agents, "
+          f"{fight.duration_ms / 1000:.1f} s, build {fight.build}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
