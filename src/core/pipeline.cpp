@@ -37,7 +37,7 @@ Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> inpu
   Expected<evtc::ParsedLog, evtc::LogError> log = [&] {
     auto raw = evtc::decode_container(input);
     if (!raw) return Expected<evtc::ParsedLog, evtc::LogError>(unexpected(raw.error()));
-    return evtc::parse_log(raw.value());  // the raw image is released here, before analysis
+    return evtc::parse_log(std::move(raw).value());
   }();
   if (!log) return unexpected(value_error(log.error().message()));
 

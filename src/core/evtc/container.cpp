@@ -1,10 +1,14 @@
 #include "evtc/container.hpp"
 
 #include <zlib.h>
+#ifdef TESSAR_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace tessar::evtc {
@@ -89,6 +93,38 @@ Expected<Bytes, LogError> inflate_raw(std::span<const std::uint8_t> in, std::uin
   return out;
 }
 
+#ifdef TESSAR_HAVE_LIBDEFLATE
+// One-shot inflation into a buffer of the expected size. Only a stream that decodes completely
+// within that size is taken; anything else (a wrong size hint, a truncated or corrupt stream)
+// gives nothing and is left to zlib, which defines the result for those.
+std::optional<Bytes> inflate_whole(std::span<const std::uint8_t> in, std::uint64_t expected_size) {
+  if (expected_size == 0 || expected_size > kMaxDeflateRatio * in.size()) return std::nullopt;
+  struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() {
+      if (d) libdeflate_free_decompressor(d);
+    }
+  } dec;
+  if (!dec.d) throw std::bad_alloc();
+  Bytes out;
+  out.resize(std::size_t(expected_size));
+  std::size_t produced = 0;
+  if (libdeflate_deflate_decompress_ex(dec.d, in.data(), in.size(), out.data(), out.size(), nullptr, &produced) !=
+      LIBDEFLATE_SUCCESS) {
+    return std::nullopt;
+  }
+  out.resize(produced);
+  return out;
+}
+#endif
+
+Expected<Bytes, LogError> inflate_entry(std::span<const std::uint8_t> in, std::uint64_t size_hint) {
+#ifdef TESSAR_HAVE_LIBDEFLATE
+  if (auto whole = inflate_whole(in, size_hint)) return std::move(*whole);
+#endif
+  return inflate_raw(in, size_hint);
+}
+
 }  // namespace
 
 Expected<Bytes, LogError> decode_container(std::span<const std::uint8_t> input) {
@@ -110,7 +146,7 @@ Expected<Bytes, LogError> decode_container(std::span<const std::uint8_t> input) 
     if (data_at + compressed_size > len) return unexpected(LogError::container("zip entry data exceeds buffer"));
     const auto entry = input.subspan(std::size_t(data_at), std::size_t(compressed_size));
     if (method == 0) return Bytes(entry.begin(), entry.end());
-    if (method == 8) return inflate_raw(entry, uncompressed_size);
+    if (method == 8) return inflate_entry(entry, uncompressed_size);
     return unexpected(LogError::container("unsupported zip method " + std::to_string(method)));
   }
 

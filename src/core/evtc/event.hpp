@@ -37,6 +37,7 @@ struct CombatEvent {
   std::uint32_t pad;
 };
 static_assert(sizeof(CombatEvent) == 64, "CombatEvent must match the 64-byte record");
+static_assert(alignof(CombatEvent) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "events are viewed in place in a heap buffer");
 
 constexpr std::size_t kEventSize = 64;
 

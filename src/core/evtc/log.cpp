@@ -24,7 +24,8 @@ RawAgent read_agent(const std::uint8_t* p) {
 
 }  // namespace
 
-Expected<ParsedLog, LogError> parse_log(std::span<const std::uint8_t> raw) {
+Expected<ParsedLog, LogError> parse_log(Bytes image) {
+  const std::span<const std::uint8_t> raw(image);
   // Sizes are 64-bit throughout: the counts are 32-bit, so 96 * A alone can pass 4 GiB.
   const std::uint64_t len = raw.size();
   const std::uint8_t* p = raw.data();
@@ -62,12 +63,17 @@ Expected<ParsedLog, LogError> parse_log(std::span<const std::uint8_t> raw) {
     log.skills.push_back(RawSkill{read_u32(s), decode_text_field(std::span<const std::uint8_t>(s + 4, 64))});
   }
 
-  // The record layout is the struct's, so the whole table is one copy; a trailing partial record
-  // is not an event.
+  // The record layout is the struct's, so the table is used where it lies once it is 8-byte
+  // aligned: the skill table may leave it 4 bytes off, and moving it down over the already
+  // decoded skills costs less than a second copy of the largest part of the log. A trailing
+  // partial record is not an event.
   const std::uint64_t events_at = skills_at + skill_bytes;
   const std::uint64_t event_count = (len - events_at) / kEventSize;
-  log.events.resize(event_count);
-  if (event_count > 0) std::memcpy(log.events.data(), p + events_at, event_count * kEventSize);
+  const std::uint64_t aligned_at = events_at & ~std::uint64_t(alignof(CombatEvent) - 1);
+  std::uint8_t* table = image.data() + aligned_at;
+  if (event_count > 0) std::memmove(table, image.data() + events_at, event_count * kEventSize);
+  log.events = std::span<CombatEvent>(reinterpret_cast<CombatEvent*>(table), std::size_t(event_count));
+  log.image = std::move(image);  // moving a vector keeps its buffer, so `events` stays valid
 
   repair_events(log.agents, log.events);
   log.guid_entries = collect_content_guids(log.events);

@@ -9,6 +9,7 @@
 
 #include "evtc/event.hpp"
 #include "evtc/log_error.hpp"
+#include "util/bytes.hpp"
 #include "util/expected.hpp"
 
 namespace tessar::evtc {
@@ -30,14 +31,23 @@ struct RawSkill {
   std::string name;
 };
 
+// Owns the raw image: the event table stays where it was inflated and `events` views it, so a
+// large log is held in memory once.
 struct ParsedLog {
+  ParsedLog() = default;
+  ParsedLog(ParsedLog&&) = default;
+  ParsedLog& operator=(ParsedLog&&) = default;
+  ParsedLog(const ParsedLog&) = delete;
+  ParsedLog& operator=(const ParsedLog&) = delete;
+
   std::string build;
   std::uint8_t revision = 0;
   std::uint16_t species_id = 0;
   std::vector<RawAgent> agents;
   std::vector<RawSkill> skills;
-  std::vector<CombatEvent> events;
+  std::span<CombatEvent> events;
   std::vector<ContentGuidEntry> guid_entries;
+  Bytes image;  // storage behind `events`
 };
 
 struct AgentName {
@@ -46,7 +56,8 @@ struct AgentName {
   std::optional<std::uint8_t> subgroup;
 };
 
-Expected<ParsedLog, LogError> parse_log(std::span<const std::uint8_t> raw);
+// Takes the raw image over; the event table is used in place.
+Expected<ParsedLog, LogError> parse_log(Bytes raw);
 
 // Decodes bytes as UTF-8, replacing each invalid sequence with U+FFFD.
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
@@ -58,7 +69,7 @@ std::string profession_name(std::uint32_t code);
 std::string elite_spec_name(std::uint32_t code);
 
 // Fills missing agent addresses from instance ids seen at about the same time.
-void repair_events(std::span<const RawAgent> agents, std::vector<CombatEvent>& events);
+void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> events);
 
 std::vector<ContentGuidEntry> collect_content_guids(std::span<const CombatEvent> events);
 

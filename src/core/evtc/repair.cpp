@@ -56,7 +56,7 @@ using Candidates = std::map<std::uint16_t, std::vector<std::uint32_t>>;
 // Writes the first candidate whose lifetime overlaps [t - 300, t + 300] into `agent`. Overlap,
 // not "one window end inside the span": an agent seen only briefly, wholly inside the window, is
 // still the one that held the id at that moment.
-void resolve(const std::vector<std::size_t>& pending, std::vector<CombatEvent>& events, const Candidates& groups,
+void resolve(const std::vector<std::size_t>& pending, std::span<CombatEvent> events, const Candidates& groups,
              std::vector<AgentSpan>& spans, bool source) {
   for (std::size_t pos : pending) {
     CombatEvent& e = events[pos];
@@ -80,7 +80,7 @@ void resolve(const std::vector<std::size_t>& pending, std::vector<CombatEvent>& 
 
 }  // namespace
 
-void repair_events(std::span<const RawAgent> agents, std::vector<CombatEvent>& events) {
+void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> events) {
   SpanTable table;
   table.spans.reserve(agents.size());
   table.index.reserve(agents.size());
