@@ -1,20 +1,20 @@
 #include "analysis/driver.hpp"
 
+#include <algorithm>
+
+#include "analysis/actors.hpp"
+#include "analysis/damage.hpp"
+#include "analysis/downs.hpp"
+#include "analysis/engagement.hpp"
+#include "analysis/input.hpp"
+#include "analysis/rotation.hpp"
+#include "analysis/timeline.hpp"
+#include "analysis/timeseries.hpp"
+#include "analysis/warnings.hpp"
+
 namespace tessar::analysis {
 
 namespace {
-
-// One bucket per whole second of the fight plus one for the part-second at the end, so an
-// event at exactly the last millisecond still has a bucket.
-SquadTimeline empty_squad_timeline(std::uint64_t duration_ms) {
-  const std::size_t buckets = static_cast<std::size_t>(duration_ms / 1000 + 1);
-  SquadTimeline t;
-  t.resolution_ms = 1000;
-  t.squad_damage.assign(buckets, 0);
-  t.cc_applied.assign(buckets, 0);
-  t.downs.assign(buckets, 0);
-  return t;
-}
 
 // The EI mapping identifies actors by the instance id under which they first appeared.
 std::map<std::uint64_t, std::uint16_t> actor_instance_ids(const wvw::FightContext& context,
@@ -28,15 +28,124 @@ std::map<std::uint64_t, std::uint16_t> actor_instance_ids(const wvw::FightContex
   return ids;
 }
 
+// Every skill id that a player's skill tables or rotation mention gets a skill-map entry.
+std::set<std::uint32_t> used_skill_ids(const std::vector<PlayerRecord>& players) {
+  std::set<std::uint32_t> ids;
+  for (const auto& p : players) {
+    for (const auto& s : p.skill_damage.outgoing) ids.insert(s.skill_id);
+    for (const auto& s : p.skill_damage.taken) ids.insert(s.skill_id);
+    for (const auto& t : p.skill_damage.per_target) {
+      for (const auto& s : t.skills) ids.insert(s.skill_id);
+    }
+    for (const auto& r : p.rotation) ids.insert(r.skill_id);
+  }
+  return ids;
+}
+
 }  // namespace
 
 AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context, const InstanceHistory& history) {
-  AnalysisResult result;
-  result.timeline = empty_squad_timeline(context.duration_ms);
+  const std::span<const evtc::CombatEvent> events = log.events;
+  // Step 1 (the instance-id history) is built by the caller, which shares it with the fight context.
+  const ActorLookups actors = build_actor_lookups(context);                      // 2
+  const std::vector<EventSides> sides = resolve_event_sides(events, actors);
+  const TeamContext team = build_team_context(events);                          // 4
+  const std::vector<MinionHit> minion_hits = collect_minion_hits(events, sides, actors, team, history);
 
-  // Skill ids used by the skill damage tables and rotations join this set as those passes land.
-  const std::set<std::uint32_t> used_skill_ids;
-  result.skill_map = build_skill_map(log.skills, used_skill_ids);
+  const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
+  const AnalysisInput in{log,
+                         events,
+                         sides,
+                         actors,
+                         team,
+                         history,
+                         minion_hits,
+                         evtc::new_event_encoding(log.build),
+                         log_start,
+                         context.duration_ms,
+                         std::max(1.0, double(context.duration_ms) / 1000.0)};
+
+  AnalysisResult result;
+  result.players.resize(context.players.size());
+  auto& players = result.players;
+
+  // 3, 5, 6, 7, 8: damage dealt (direct and through minions), collapsed to actors; damage taken.
+  DamageResult damage = compute_damage(in);
+  Engagement engagement = find_engagement(in, damage);
+  result.engaged_enemies = std::move(engagement.engaged_enemies);
+  result.enemy_damage_to_squad = std::move(engagement.enemy_damage_to_squad);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    players[i].damage = std::move(damage.damage[i]);
+    players[i].damage_taken = damage.damage_taken[i];
+  }
+
+  // 9: downs, kills, downs taken, deaths.
+  const DownsResult downs = compute_downs(in);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    players[i].downs_dealt = downs.downs_dealt[i];
+    players[i].kills_dealt = downs.kills_dealt[i];
+    players[i].downs_taken = downs.downs_taken[i];
+    players[i].deaths = downs.deaths[i];
+  }
+
+  // 10, 11: crowd control and support come with the buff analyses.
+
+  // 12: downs contribution and downed-by.
+  ContributionResult contribution = compute_contribution(in);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    players[i].downs_contribution = contribution.downs_contribution[i];
+    players[i].downed_by = contribution.downed_by[i];
+  }
+
+  // 13: healing and barrier come with the healing analysis; only its presence is known now.
+  const bool healing_present = healing_extension_present(events);
+
+  // 14: skill damage tables.
+  std::vector<report::SkillDamage> skills = compute_skill_damage(in);
+  for (std::size_t i = 0; i < players.size(); ++i) players[i].skill_damage = std::move(skills[i]);
+
+  // 15: per-second series and per-target rates.
+  SeriesResult series = compute_player_series(in);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    players[i].per_second = std::move(series.per_second[i]);
+    players[i].dps_targets = std::move(series.dps_targets[i]);
+  }
+
+  // 16, 17: hit statistics and defenses.
+  std::vector<report::HitStats> hit_stats = compute_hit_stats(in);
+  DefensesResult defenses = compute_defenses(in);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    players[i].hit_stats = hit_stats[i];
+    players[i].defenses = defenses.defenses[i];
+    players[i].breakbar_dealt = defenses.breakbar_dealt[i];
+  }
+
+  // 18: per-target records, with the down-window damage of step 12.
+  std::vector<std::vector<report::TargetStats>> per_target = compute_per_target(in);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    players[i].per_target = std::move(per_target[i]);
+    add_contribution_damage(players[i].per_target, contribution.contribution_damage[i]);
+  }
+
+  // 19: rotation and aftercast.
+  std::vector<std::vector<report::RotationSkill>> rotation = compute_rotation(in);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    players[i].rotation = std::move(rotation[i]);
+    players[i].aftercast = aftercast_of(players[i].rotation);
+  }
+
+  // 20: squad timeline.
+  result.timeline = build_squad_timeline(in);
+
+  // 21 to 23: buff events, boon uptime and generation come with the buff analyses; so far no
+  // buff events are read.
+  const std::size_t buff_event_count = 0;
+
+  // 24: warnings.
+  result.warnings = build_warnings(log.build, in.new_encoding, buff_event_count, healing_present);
+
+  // 25: skill map and actor instance ids.
+  result.skill_map = build_skill_map(log.skills, used_skill_ids(players));
   result.actor_instance_ids = actor_instance_ids(context, history);
   return result;
 }

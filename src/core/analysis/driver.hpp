@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "analysis/instance_history.hpp"
 #include "analysis/skill_map.hpp"
 #include "evtc/log.hpp"
+#include "report/records.hpp"
 #include "wvw/fight_context.hpp"
 
 namespace tessar::analysis {
@@ -20,8 +22,33 @@ struct SquadTimeline {
   std::vector<std::uint32_t> downs;
 };
 
-// What the passes produce for the Report. Later passes add their results here.
+// Everything the passes found for one player actor. The optional blocks are computed on every
+// call; the Report copies them only when a flag asks for them.
+struct PlayerRecord {
+  report::DamageOut damage;
+  std::uint32_t downs_dealt = 0;
+  std::uint32_t kills_dealt = 0;
+  std::uint32_t downs_taken = 0;
+  std::uint32_t deaths = 0;
+  std::uint64_t damage_taken = 0;
+  report::CcOut cc;
+  report::Contribution downs_contribution;
+  report::Contribution downed_by;
+  report::SupportOut support;
+  std::optional<report::HealingOut> healing;
+  std::vector<report::TargetStats> per_target;
+  report::SkillDamage skill_damage;
+  report::PerSecond per_second;
+  std::vector<report::DpsTarget> dps_targets;
+  report::HitStats hit_stats;
+  report::Defenses defenses;
+  std::vector<report::RotationSkill> rotation;
+  report::Aftercast aftercast;
+  std::uint64_t breakbar_dealt = 0;  // kept for the EI mapping
+};
+
 struct AnalysisResult {
+  std::vector<PlayerRecord> players;  // one per player actor, in the fight context's order
   SquadTimeline timeline;
   std::vector<std::string> warnings;
   // Enemy actor keys that fought the squad; only these are listed as the Report's enemies.

@@ -1,5 +1,7 @@
 #include "analysis/skill_map.hpp"
 
+#include "analysis/skill_ids.hpp"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -7,25 +9,6 @@
 namespace tessar::analysis {
 
 namespace {
-
-// Might, Fury, Regeneration, Vigor, Swiftness, Protection, Aegis, Resolution, Stability,
-// Quickness, Resistance, Alacrity: every player's boons list names them, so they are always described.
-constexpr std::array<std::uint32_t, 12> kBoonIds = {740, 725, 718, 726, 719, 717, 743, 873, 1122, 1187, 26980, 30328};
-
-// Weapon swaps; 4294967294 is the id -2 that the game writes for a swap as unsigned.
-constexpr std::array<std::uint32_t, 19> kSwapIds = {5492,  5493,  5494,  5495,  10574, 10585, 28085,
-                                                    28134, 28195, 28419, 28494, 41858, 62540, 62567,
-                                                    62749, 76610, 76933, 77238, 4294967294u};
-
-// Skills whose hits can never crit.
-constexpr std::array<std::uint32_t, 20> kNoCritIds = {5492,  9284,  9292,  10606, 13014, 13752, 13906,
-                                                      13907, 21795, 22499, 28388, 29560, 29604, 30770,
-                                                      31686, 43630, 45534, 52370, 56883, 56885};
-
-template <std::size_t N>
-bool listed(const std::array<std::uint32_t, N>& ids, std::uint32_t id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 // Length of the UTF-8 encoded Unicode white-space character starting at `pos`, or 0.
 std::size_t white_space_at(std::string_view s, std::size_t pos) {
@@ -90,7 +73,7 @@ std::map<std::uint32_t, SkillInfo> build_skill_map(std::span<const evtc::RawSkil
     const auto it = names.find(id);
     out.emplace_hint(out.end(), id,
                      SkillInfo{display_name(id, it == names.end() ? nullptr : it->second),
-                               listed(kSwapIds, id), !listed(kNoCritIds, id)});
+                               is_swap_skill(id), is_critable_skill(id)});
   }
   return out;
 }

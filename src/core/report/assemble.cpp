@@ -27,8 +27,9 @@ Encounter make_encounter(const wvw::FightContext& c) {
   return e;
 }
 
-// Identity comes from the context; every statistic starts at zero until its pass fills it.
-PlayerOut make_player(const wvw::PlayerActor& a) {
+// Identity comes from the context, statistics from the analysis; the flags decide which of the
+// optional blocks, computed on every call, are copied out.
+PlayerOut make_player(const wvw::PlayerActor& a, const analysis::PlayerRecord& r, const AnalysisOptions& options) {
   PlayerOut p;
   p.account = a.account;
   p.character = a.character;
@@ -41,6 +42,29 @@ PlayerOut make_player(const wvw::PlayerActor& a) {
   p.marker = a.marker;
   if (a.commander_tag) p.commander_tag = CommanderTag{a.commander_tag->variant, a.commander_tag->guid};
   p.guild_id = a.guild_id;
+  p.damage = r.damage;
+  p.downs_dealt = r.downs_dealt;
+  p.kills_dealt = r.kills_dealt;
+  p.downs_taken = r.downs_taken;
+  p.deaths = r.deaths;
+  p.damage_taken = r.damage_taken;
+  p.cc = r.cc;
+  p.downs_contribution = r.downs_contribution;
+  p.downed_by = r.downed_by;
+  p.support = r.support;
+  p.healing = r.healing;
+  p.hit_stats = r.hit_stats;
+  p.aftercast = r.aftercast;
+  p.defenses = r.defenses;
+  if (options.skill_damage) {
+    p.per_target = r.per_target;
+    p.skill_damage = r.skill_damage;
+  }
+  if (options.timeseries) {
+    p.per_second = r.per_second;
+    p.dps_targets = r.dps_targets;
+  }
+  if (options.rotation) p.rotation = r.rotation;
   return p;
 }
 
@@ -65,12 +89,14 @@ Timeline make_timeline(const analysis::SquadTimeline& t) {
 }  // namespace
 
 Report assemble_report(const wvw::FightContext& context, const analysis::AnalysisResult& analysis,
-                       const std::string& version, const AnalysisOptions& /*options: optional blocks to come*/) {
+                       const std::string& version, const AnalysisOptions& options) {
   Report r;
   r.encounter = make_encounter(context);
 
   r.players.reserve(context.players.size());
-  for (const auto& a : context.players) r.players.push_back(make_player(a));
+  for (std::size_t i = 0; i < context.players.size(); ++i) {
+    r.players.push_back(make_player(context.players[i], analysis.players[i], options));
+  }
 
   // Only enemies that fought the squad are listed; the EI document instead lists every enemy
   // player of a WvW fight as a target, engaged or not.

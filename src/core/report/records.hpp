@@ -183,12 +183,80 @@ struct Defenses {
 // Their contents arrive with the passes that compute them (skill damage, healing, series,
 // rotation, damage modifiers); until then the blocks are never set.
 
-struct TargetStats {};
-struct HealingOut {};
-struct SkillDamage {};
-struct PerSecond {};
-struct DpsTarget {};
-struct RotationSkill {};
+struct TargetStats {
+  std::uint64_t enemy_id = 0;
+  std::uint32_t connected_hits = 0;
+  std::uint64_t connected_damage = 0;
+  std::uint32_t against_downed_count = 0;
+  std::uint32_t downed = 0;
+  std::uint32_t killed = 0;
+  std::uint32_t interrupts = 0;
+  std::uint64_t downs_contribution_damage = 0;
+};
+
+struct HealingOut {
+  std::uint64_t healing_out_total = 0;
+  std::uint64_t healing_out_allies = 0;
+  std::uint64_t healing_out_self = 0;
+  std::uint64_t barrier_out = 0;
+  std::uint64_t downed_healing_out = 0;
+};
+
+struct SkillDamageEntry {
+  std::uint32_t skill_id = 0;
+  std::uint64_t total = 0;
+  std::uint32_t hits = 0;
+  std::uint64_t min = 0;
+  std::uint64_t max = 0;
+  std::uint32_t crit_hits = 0;
+  std::uint32_t flank_hits = 0;
+};
+
+struct TargetSkills {
+  std::uint64_t enemy_id = 0;
+  std::vector<SkillDamageEntry> skills;
+};
+
+struct SkillDamage {
+  std::vector<SkillDamageEntry> outgoing;
+  std::vector<SkillDamageEntry> taken;
+  std::vector<TargetSkills> per_target;
+};
+
+struct TargetSeries {
+  std::uint64_t enemy_id = 0;
+  std::vector<std::uint64_t> damage;
+  std::vector<std::uint64_t> power_damage;
+};
+
+struct PerSecond {
+  std::vector<std::uint64_t> damage;
+  std::vector<std::uint64_t> damage_taken;
+  std::vector<std::uint64_t> power_damage_taken;
+  std::vector<TargetSeries> per_target;
+};
+
+struct DpsTarget {
+  std::uint64_t enemy_id = 0;
+  std::uint64_t damage = 0;
+  double dps = 0.0;
+};
+
+struct Cast {
+  std::int64_t cast_time_ms = 0;
+  std::int64_t duration_ms = 0;
+  std::int64_t time_gained_ms = 0;
+  double quickness = 0.0;
+  // Not written to the value tree.
+  std::uint8_t outcome = 0;  // 0 normal, 1 saved, 2 wasted, 3 reset
+  bool unfinished = false;
+};
+
+struct RotationSkill {
+  std::uint32_t skill_id = 0;
+  std::vector<Cast> casts;
+};
+
 struct DamageMods {};
 
 struct PlayerOut {

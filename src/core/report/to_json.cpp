@@ -254,13 +254,100 @@ static Value to_value(const Defenses& d) {
   return o;
 }
 
-// The optional blocks get their keys together with the passes that fill them.
-static Value to_value(const TargetStats&) { return Object(); }
-static Value to_value(const HealingOut&) { return Object(); }
-static Value to_value(const SkillDamage&) { return Object(); }
-static Value to_value(const PerSecond&) { return Object(); }
-static Value to_value(const DpsTarget&) { return Object(); }
-static Value to_value(const RotationSkill&) { return Object(); }
+// ---- optional player blocks ----
+
+static Value to_value(const TargetStats& t) {
+  Object o;
+  o.set("enemy_id", t.enemy_id);
+  o.set("connected_hits", t.connected_hits);
+  o.set("connected_damage", t.connected_damage);
+  o.set("against_downed_count", t.against_downed_count);
+  o.set("downed", t.downed);
+  o.set("killed", t.killed);
+  o.set("interrupts", t.interrupts);
+  o.set("downs_contribution_damage", t.downs_contribution_damage);
+  return o;
+}
+
+static Value to_value(const HealingOut& h) {
+  Object o;
+  o.set("healing_out_total", h.healing_out_total);
+  o.set("healing_out_allies", h.healing_out_allies);
+  o.set("healing_out_self", h.healing_out_self);
+  o.set("barrier_out", h.barrier_out);
+  o.set("downed_healing_out", h.downed_healing_out);
+  return o;
+}
+
+static Value to_value(const SkillDamageEntry& e) {
+  Object o;
+  o.set("skill_id", e.skill_id);
+  o.set("total", e.total);
+  o.set("hits", e.hits);
+  o.set("min", e.min);
+  o.set("max", e.max);
+  o.set("crit_hits", e.crit_hits);
+  o.set("flank_hits", e.flank_hits);
+  return o;
+}
+
+static Value to_value(const TargetSkills& t) {
+  Object o;
+  o.set("enemy_id", t.enemy_id);
+  o.set("skills", list_of(t.skills));
+  return o;
+}
+
+static Value to_value(const SkillDamage& d) {
+  Object o;
+  o.set("outgoing", list_of(d.outgoing));
+  o.set("taken", list_of(d.taken));
+  o.set("per_target", list_of(d.per_target));
+  return o;
+}
+
+static Value to_value(const TargetSeries& t) {
+  Object o;
+  o.set("enemy_id", t.enemy_id);
+  o.set("damage", list_of(t.damage));
+  o.set("power_damage", list_of(t.power_damage));
+  return o;
+}
+
+static Value to_value(const PerSecond& p) {
+  Object o;
+  o.set("damage", list_of(p.damage));
+  o.set("damage_taken", list_of(p.damage_taken));
+  o.set("power_damage_taken", list_of(p.power_damage_taken));
+  o.set("per_target", list_of(p.per_target));
+  return o;
+}
+
+static Value to_value(const DpsTarget& d) {
+  Object o;
+  o.set("enemy_id", d.enemy_id);
+  o.set("damage", d.damage);
+  o.set("dps", number(d.dps));
+  return o;
+}
+
+// The outcome and the unfinished mark stay out of the tree: they only feed the aftercast sums.
+static Value to_value(const Cast& c) {
+  Object o;
+  o.set("cast_time_ms", c.cast_time_ms);
+  o.set("duration_ms", c.duration_ms);
+  o.set("time_gained_ms", c.time_gained_ms);
+  o.set("quickness", number(c.quickness));
+  return o;
+}
+
+static Value to_value(const RotationSkill& r) {
+  Object o;
+  o.set("skill_id", r.skill_id);
+  o.set("casts", list_of(r.casts));
+  return o;
+}
+
 static Value to_value(const DamageMods&) { return Object(); }
 
 static Value to_value(const PlayerOut& p) {

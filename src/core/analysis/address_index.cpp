@@ -1,0 +1,41 @@
+#include "analysis/address_index.hpp"
+
+namespace tessar::analysis {
+
+void AddressIndex::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{0, 0, false});
+  count_ = 0;
+  for (const Slot& s : old) {
+    if (s.used) set(s.addr, s.value);
+  }
+}
+
+void AddressIndex::set(std::uint64_t addr, std::uint32_t value) {
+  if ((count_ + 1) * 2 > slots_.size()) grow();  // at most half full keeps probes short
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash(addr) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (!s.used) {
+      s = Slot{addr, value, true};
+      ++count_;
+      return;
+    }
+    if (s.addr == addr) {
+      s.value = value;
+      return;
+    }
+  }
+}
+
+const std::uint32_t* AddressIndex::find(std::uint64_t addr) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash(addr) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (!s.used) return nullptr;
+    if (s.addr == addr) return &s.value;
+  }
+}
+
+}  // namespace tessar::analysis

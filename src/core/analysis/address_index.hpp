@@ -1,0 +1,36 @@
+// A flat hash map from 64-bit agent address to a 32-bit value (a dense actor index, a team id).
+// Every pass looks agents up per event, so this is open addressing over one array instead of a
+// node-based map.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace tessar::analysis {
+
+class AddressIndex {
+ public:
+  // Inserts or replaces (a later insert of the same address wins).
+  void set(std::uint64_t addr, std::uint32_t value);
+  const std::uint32_t* find(std::uint64_t addr) const;
+  bool contains(std::uint64_t addr) const { return find(addr) != nullptr; }
+  std::size_t size() const { return count_; }
+
+ private:
+  struct Slot {
+    std::uint64_t addr;
+    std::uint32_t value;
+    bool used;
+  };
+  static std::uint64_t hash(std::uint64_t a) {
+    a ^= a >> 33;
+    a *= 0xff51afd7ed558ccdULL;
+    a ^= a >> 33;
+    return a;
+  }
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace tessar::analysis

@@ -1,0 +1,41 @@
+// What every analysis pass reads: the events, the shared look-ups and the fight's time frame.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "analysis/actors.hpp"
+#include "analysis/instance_history.hpp"
+#include "analysis/skill_ids.hpp"
+#include "evtc/event.hpp"
+#include "evtc/log.hpp"
+
+namespace tessar::analysis {
+
+struct AnalysisInput {
+  const evtc::ParsedLog& log;
+  std::span<const evtc::CombatEvent> events;
+  std::span<const EventSides> sides;  // parallel to events
+  const ActorLookups& actors;
+  const TeamContext& team;
+  const InstanceHistory& history;
+  std::span<const MinionHit> minion_hits;  // in event order
+  bool new_encoding;
+  std::uint64_t log_start;    // time of the first event, 0 without events
+  std::uint64_t duration_ms;  // last event time minus the first, 0 when negative
+  double duration_s;          // duration in seconds for rates, never below 1.0
+};
+
+// The amount of a damage event: buff_damage for buff events, else value; negatives count as 0.
+inline std::uint64_t damage_amount(const evtc::CombatEvent& e) {
+  const std::int32_t v = e.buff == 1 ? e.buff_damage : e.value;
+  return v > 0 ? std::uint64_t(v) : 0;
+}
+
+// An event with is_statechange, is_activation and is_buff_remove all 0.
+inline bool is_damage_event(const evtc::CombatEvent& e) {
+  return e.is_statechange == 0 && e.is_activation == 0 && e.is_buff_remove == 0;
+}
+
+}  // namespace tessar::analysis
