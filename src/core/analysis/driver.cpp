@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "analysis/actors.hpp"
+#include "analysis/buffs/boons.hpp"
+#include "analysis/cc.hpp"
 #include "analysis/damage.hpp"
 #include "analysis/downs.hpp"
 #include "analysis/engagement.hpp"
+#include "analysis/healing.hpp"
 #include "analysis/input.hpp"
 #include "analysis/rotation.hpp"
+#include "analysis/support.hpp"
 #include "analysis/timeline.hpp"
 #include "analysis/timeseries.hpp"
 #include "analysis/warnings.hpp"
@@ -88,7 +92,13 @@ AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& cont
     players[i].deaths = downs.deaths[i];
   }
 
-  // 10, 11: crowd control and support come with the buff analyses.
+  // 10: crowd control applied and stun breaks.
+  std::vector<report::CcOut> cc = compute_cc(in);
+  for (std::size_t i = 0; i < players.size(); ++i) players[i].cc = cc[i];
+
+  // 11: cleanses, strips, resurrects.
+  std::vector<report::SupportOut> support = compute_support(in);
+  for (std::size_t i = 0; i < players.size(); ++i) players[i].support = support[i];
 
   // 12: downs contribution and downed-by.
   ContributionResult contribution = compute_contribution(in);
@@ -97,8 +107,11 @@ AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& cont
     players[i].downed_by = contribution.downed_by[i];
   }
 
-  // 13: healing and barrier come with the healing analysis; only its presence is known now.
-  const bool healing_present = healing_extension_present(events);
+  // 13: healing and barrier; the block exists only for logs with the healing add-on's records.
+  const HealingResult healing = compute_healing(in);
+  if (healing.present) {
+    for (std::size_t i = 0; i < players.size(); ++i) players[i].healing = healing.healing[i];
+  }
 
   // 14: skill damage tables.
   std::vector<report::SkillDamage> skills = compute_skill_damage(in);
@@ -137,12 +150,12 @@ AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& cont
   // 20: squad timeline.
   result.timeline = build_squad_timeline(in);
 
-  // 21 to 23: buff events, boon uptime and generation come with the buff analyses; so far no
-  // buff events are read.
-  const std::size_t buff_event_count = 0;
+  // 21 to 23: the boons' buff events, uptime and generation.
+  BoonResult boons = compute_boons(in);
+  for (std::size_t i = 0; i < players.size(); ++i) players[i].boons = std::move(boons.boons[i]);
 
   // 24: warnings.
-  result.warnings = build_warnings(log.build, in.new_encoding, buff_event_count, healing_present);
+  result.warnings = build_warnings(log.build, in.new_encoding, boons.buff_event_count, healing.present);
 
   // 25: skill map and actor instance ids.
   result.skill_map = build_skill_map(log.skills, used_skill_ids(players));

@@ -34,6 +34,7 @@ struct PlayerRecord {
   report::CcOut cc;
   report::Contribution downs_contribution;
   report::Contribution downed_by;
+  std::vector<report::BoonOut> boons;
   report::SupportOut support;
   std::optional<report::HealingOut> healing;
   std::vector<report::TargetStats> per_target;

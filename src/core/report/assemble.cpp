@@ -51,6 +51,7 @@ PlayerOut make_player(const wvw::PlayerActor& a, const analysis::PlayerRecord& r
   p.cc = r.cc;
   p.downs_contribution = r.downs_contribution;
   p.downed_by = r.downed_by;
+  p.boons = r.boons;
   p.support = r.support;
   p.healing = r.healing;
   p.hit_stats = r.hit_stats;
