@@ -258,7 +258,8 @@ def test_real_log_round_trip(tmp_path):
     assert count == len(players) > 0
     for i in players:
         assert data[20 + 96 * i + 28:20 + 96 * i + 28 + 4] == b"Anon"
-    for p in original["players"] + original["enemies"]:
+    # Enemy non-players (creatures, siege) keep their names: only player agents are renamed.
+    for p in original["players"] + [e for e in original["enemies"] if e["is_player"]]:
         for text in (p.get("account"), p.get("character"), p.get("name")):
             if text and len(text) > 3:
                 assert text.encode() not in data

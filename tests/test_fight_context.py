@@ -303,8 +303,6 @@ def test_enemy_players_group_by_first_instance_id():
         log.event(time=time, src_agent=rec, dst_agent=addr, src_instance_id=10, dst_instance_id=inst,
                   value=100, iff=1)
     enemies = parse(log)["enemies"]
-    if not enemies:
-        pytest.skip("enemies are listed once the engaged-enemy analysis is in place")
     assert enemies == [
         {"id": 0x20, "name": "Foe", "team": "red", "is_player": True, "profession": "Warrior",
          "elite_spec": "Berserker"},

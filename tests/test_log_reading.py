@@ -318,7 +318,6 @@ def test_every_real_log_parses(path):
 # Checks that need analysis passes other than log reading.
 
 
-@pytest.mark.skip(reason="LEAD: enable once per-enemy damage (players[].damage.per_enemy) lands")
 def test_destination_repair_runs_after_the_source_repair():
     # The enemy is last seen at 10 000 ms. Its unattributed hit on the squad at 10 250 ms is
     # repaired first and extends its span, so the squad's unattributed hit on it at 10 500 ms
@@ -336,7 +335,6 @@ def test_destination_repair_runs_after_the_source_repair():
     assert damage["per_enemy"] == [{"enemy_id": 0x300, "total": 110}]
 
 
-@pytest.mark.skip(reason="LEAD: enable once the driver's warnings land")
 @pytest.mark.parametrize("build, new_encoding", [
     (b"20260501", True), (b"20260502", True), (b"99999999", True), (b"20260430", False),
     (b"2026050\0", False), (b"2026o501", False), (b"2026050 ", False), (b"", False),
@@ -351,4 +349,5 @@ def test_new_event_encoding_is_told_by_the_build_text(build, new_encoding):
     warnings = tessar.parse_bytes(log.to_bytes()).get("warnings", [])
     text = build.rstrip(b"\0").decode()
     expected = [f"no buff events found in this post-2026-05-01 log (build {text}); boon/support metrics will read zero"]
-    assert warnings == (expected if new_encoding else [])
+    # The log has no healing add-on either, so the healing warning always follows.
+    assert warnings == (expected if new_encoding else []) + ["healing extension not present in this log"]

@@ -153,11 +153,12 @@ def test_accepted_arguments(call, log_path, log_bytes):
 
 
 # Where each flag's block shows up; a flag wired to the wrong option moves or loses its block.
+LATER = pytest.mark.xfail(reason="the flag's block is built by a later analysis", strict=False)
 FLAG_BLOCKS = [
-    ("replay", None, "replay"),
-    ("missiles", None, "missiles"),
-    ("modifiers", None, "damage_mod_map"),
-    ("modifiers", 0, "damage_mods"),
+    pytest.param("replay", None, "replay", marks=LATER),
+    pytest.param("missiles", None, "missiles", marks=LATER),
+    pytest.param("modifiers", None, "damage_mod_map", marks=LATER),
+    pytest.param("modifiers", 0, "damage_mods", marks=LATER),
     ("skill_damage", 0, "skill_damage"),
     ("skill_damage", 0, "per_target"),
     ("timeseries", 0, "per_second"),
@@ -165,8 +166,6 @@ FLAG_BLOCKS = [
 ]
 
 
-# The blocks arrive with their analyses; until then a flag is accepted and changes nothing.
-@pytest.mark.xfail(reason="the flag's block is built by a later analysis", strict=False)
 @pytest.mark.parametrize("flag, player, key", FLAG_BLOCKS)
 def test_each_flag_adds_its_block_by_position_and_keyword(flag, player, key, log_path, log_bytes):
     def holder(report):

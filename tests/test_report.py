@@ -195,11 +195,6 @@ def combat_log(skill_id):
     return log
 
 
-needs_damage_pass = pytest.mark.xfail(
-    reason="skill ids and engaged enemies come from the damage pass", strict=False)
-
-
-@needs_damage_pass
 @pytest.mark.parametrize("skill_id, is_swap, can_crit", [
     (5492, True, False),        # on both lists
     (4294967294, True, True),   # the swap id -2 as unsigned
@@ -211,6 +206,5 @@ def test_skill_map_swap_and_crit_lists(skill_id, is_swap, can_crit):
     assert (info["is_swap"], info["can_crit"]) == (is_swap, can_crit)
 
 
-@needs_damage_pass
 def test_engaged_npc_is_an_enemy_without_profession():
     assert parse(combat_log(1))["enemies"] == [{"id": 0x200, "is_player": False, "name": "Guard", "team": ""}]

@@ -1,8 +1,84 @@
-// STUB: the actors/driver helper replaces this file.
 #include "analysis/engagement.hpp"
+
+#include <vector>
+
+#include "analysis/address_index.hpp"
 
 namespace tessar::analysis {
 
-Engagement find_engagement(const AnalysisInput&, const DamageResult&) { return {}; }
+namespace {
+
+constexpr std::uint8_t kResultChannel = 10;
+constexpr std::uint8_t kResultCrowdControl = 12;
+
+// One damaging source of the enemy side, before it is credited to its owner.
+struct SourceSum {
+  std::uint64_t agent;
+  std::uint64_t damage = 0;
+  std::uint16_t master_id = 0;  // from the source's first hit that names a master
+  std::uint64_t master_time = 0;
+};
+
+}  // namespace
+
+Engagement find_engagement(const AnalysisInput& in, const DamageResult& damage) {
+  Engagement out;
+  const ActorLookups& actors = in.actors;
+  std::vector<bool> engaged(actors.enemy_keys.size(), false);
+
+  // Damage the squad dealt (direct and through minions), already collapsed to enemy keys.
+  for (const auto& player : damage.damage) {
+    for (const auto& hit : player.per_enemy) {
+      if (hit.total > 0) out.engaged_enemies.insert(hit.enemy_id);
+    }
+  }
+
+  // Sources that hurt the squad are summed per agent first: a pet's damage belongs to its master,
+  // which is only known once the source's master instance id is resolved.
+  AddressIndex source_index;
+  std::vector<SourceSum> sources;
+
+  for (std::size_t i = 0; i < in.events.size(); ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    if (!is_damage_event(e)) continue;
+    const EventSides& s = in.sides[i];
+    if (e.result == kResultCrowdControl) {
+      // Crowd control counts one way only: a player disabling an enemy engages it, an NPC that
+      // merely disabled a player (say, a guard's knockback) does not.
+      if (s.src_player != kNoActor && s.dst_enemy != kNoActor) engaged[std::size_t(s.dst_enemy)] = true;
+      continue;
+    }
+    const std::uint64_t amount = damage_amount(e);
+    if (amount == 0 || s.dst_player == kNoActor) continue;
+    if (s.src_enemy != kNoActor) engaged[std::size_t(s.src_enemy)] = true;
+
+    if (e.result == kResultChannel || e.iff == 0 || s.src_player != kNoActor) continue;
+    const std::uint32_t* slot = source_index.find(e.src_agent);
+    if (!slot) {
+      source_index.set(e.src_agent, std::uint32_t(sources.size()));
+      sources.push_back(SourceSum{e.src_agent});
+      slot = source_index.find(e.src_agent);
+    }
+    SourceSum& sum = sources[*slot];
+    sum.damage += amount;
+    if (sum.master_id == 0 && e.src_master_instance_id != 0) {
+      sum.master_id = e.src_master_instance_id;
+      sum.master_time = e.time;
+    }
+  }
+
+  for (std::size_t i = 0; i < engaged.size(); ++i) {
+    if (engaged[i]) out.engaged_enemies.insert(actors.enemy_keys[i]);
+  }
+
+  for (const SourceSum& sum : sources) {
+    std::uint64_t credited = sum.agent;
+    if (sum.master_id != 0) {
+      if (auto master = in.history.resolve(sum.master_id, sum.master_time)) credited = *master;
+    }
+    if (const std::uint32_t* enemy = actors.enemy(credited)) out.enemy_damage_to_squad[actors.enemy_keys[*enemy]] += sum.damage;
+  }
+  return out;
+}
 
 }  // namespace tessar::analysis

@@ -1,10 +1,18 @@
-// STUB: the actors/driver helper replaces this file.
 #include "analysis/warnings.hpp"
 
 namespace tessar::analysis {
 
-bool healing_extension_present(std::span<const evtc::CombatEvent>) { return true; }
-
-std::vector<std::string> build_warnings(const std::string&, bool, std::size_t, bool) { return {}; }
+// A new-encoding log without buff events most likely came from a recorder that did not write the
+// new buff records, so the boon and support figures are missing rather than zero.
+std::vector<std::string> build_warnings(const std::string& build, bool new_encoding, std::size_t buff_event_count,
+                                        bool healing_present) {
+  std::vector<std::string> warnings;
+  if (new_encoding && buff_event_count == 0) {
+    warnings.push_back("no buff events found in this post-2026-05-01 log (build " + build +
+                       "); boon/support metrics will read zero");
+  }
+  if (!healing_present) warnings.push_back("healing extension not present in this log");
+  return warnings;
+}
 
 }  // namespace tessar::analysis
