@@ -1,24 +1,72 @@
-// STUB: the damage helper replaces this file.
+// Squad damage to enemies (direct and through minions) and damage taken by players.
 #include "analysis/damage.hpp"
+
+#include <algorithm>
+#include <numeric>
 
 namespace tessar::analysis {
 
+EnemyRanks rank_enemies(const ActorLookups& actors) {
+  const std::vector<std::uint64_t>& keys = actors.enemy_keys;
+  std::vector<std::uint32_t> order(keys.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  EnemyRanks r;
+  r.rank.resize(keys.size());
+  for (std::uint32_t idx : order) {
+    if (r.key.empty() || r.key.back() != keys[idx]) r.key.push_back(keys[idx]);
+    r.rank[idx] = std::uint32_t(r.key.size() - 1);
+  }
+  return r;
+}
+
+std::vector<std::uint32_t> KeySlots::sorted_slots() const {
+  const std::vector<std::uint64_t>& keys = keys_;
+  std::vector<std::uint32_t> slots(keys.size());
+  std::iota(slots.begin(), slots.end(), 0u);
+  std::sort(slots.begin(), slots.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  return slots;
+}
+
 DamageResult compute_damage(const AnalysisInput& in) {
   const std::size_t n = in.actors.player_keys.size();
-  return DamageResult{std::vector<report::DamageOut>(n), std::vector<std::uint64_t>(n)};
-}
-std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in) {
-  return std::vector<report::SkillDamage>(in.actors.player_keys.size());
-}
-std::vector<report::HitStats> compute_hit_stats(const AnalysisInput& in) {
-  return std::vector<report::HitStats>(in.actors.player_keys.size());
-}
-DefensesResult compute_defenses(const AnalysisInput& in) {
-  const std::size_t n = in.actors.player_keys.size();
-  return DefensesResult{std::vector<report::Defenses>(n), std::vector<std::uint64_t>(n)};
-}
-std::vector<std::vector<report::TargetStats>> compute_per_target(const AnalysisInput& in) {
-  return std::vector<std::vector<report::TargetStats>>(in.actors.player_keys.size());
+  const EnemyRanks ranks = rank_enemies(in.actors);
+  std::vector<std::uint64_t> total(n, 0);
+  std::vector<std::uint64_t> taken(n, 0);
+  SlotTable<std::uint64_t> per_enemy;
+
+  for (std::size_t i = 0; i < in.events.size(); ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    if (!is_damage_event(e) || e.result == 10 || e.result == 12) continue;
+    const std::uint64_t amount = damage_amount(e);
+    if (amount == 0) continue;
+    const EventSides& s = in.sides[i];
+    if (s.src_player != kNoActor && s.dst_enemy != kNoActor) {
+      total[s.src_player] += amount;
+      per_enemy.at(pair_key(std::uint32_t(s.src_player), ranks.rank[s.dst_enemy])) += amount;
+    }
+    // Everything that hurt a player counts, whoever dealt it (allies and the player included).
+    if (s.dst_player != kNoActor) taken[s.dst_player] += amount;
+  }
+
+  // A minion's hit on a foe that is not one of the listed enemies still counts in the total.
+  for (const MinionHit& h : in.minion_hits) {
+    total[h.master] += h.amount;
+    if (h.target_enemy != kNoActor) per_enemy.at(pair_key(h.master, ranks.rank[h.target_enemy])) += h.amount;
+  }
+
+  DamageResult r;
+  r.damage.resize(n);
+  for (std::size_t p = 0; p < n; ++p) {
+    r.damage[p].total = total[p];
+    r.damage[p].dps = double(total[p]) / in.duration_s;
+  }
+  for (std::uint32_t slot : per_enemy.sorted_slots()) {
+    const std::uint64_t key = per_enemy.key(slot);
+    r.damage[key_high(key)].per_enemy.push_back(report::EnemyDamage{ranks.key[key_low(key)], per_enemy.value(slot)});
+  }
+  r.damage_taken = std::move(taken);
+  return r;
 }
 
 }  // namespace tessar::analysis

@@ -2,9 +2,11 @@
 // per enemy, their hit statistics, defenses and per-target records. Every result is indexed by
 // player index (see ActorLookups).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "analysis/address_index.hpp"
 #include "analysis/input.hpp"
 #include "report/records.hpp"
 
@@ -30,5 +32,78 @@ DefensesResult compute_defenses(const AnalysisInput& in);
 // Per player, one record per enemy actor key in ascending order; downs_contribution_damage is
 // left 0 here and added by the contribution pass.
 std::vector<std::vector<report::TargetStats>> compute_per_target(const AnalysisInput& in);
+
+// ---- tables shared by the damage passes ----
+
+// Enemy indices ranked by actor key. Per-enemy lists must come out in ascending key, and two
+// enemy entries that carry the same key are one actor in the Report, so they share a rank and
+// their sums merge.
+struct EnemyRanks {
+  std::vector<std::uint32_t> rank;  // enemy index -> rank
+  std::vector<std::uint64_t> key;   // rank -> actor key, ascending
+};
+EnemyRanks rank_enemies(const ActorLookups& actors);
+
+// Dense slot numbers for sparse 64-bit composite keys ((player, enemy rank), (player, skill), ...).
+// Most (player, enemy) pairs never meet, so dense player-by-enemy arrays would waste memory on
+// large logs; consecutive events often repeat a key, so the last slot is remembered.
+class KeySlots {
+ public:
+  std::uint32_t slot(std::uint64_t key) {
+    if (!keys_.empty() && keys_[last_] == key) return last_;
+    if (const std::uint32_t* found = index_.find(key)) {
+      last_ = *found;
+    } else {
+      last_ = std::uint32_t(keys_.size());
+      index_.set(key, last_);
+      keys_.push_back(key);
+    }
+    return last_;
+  }
+  std::size_t size() const { return keys_.size(); }
+  std::uint64_t key(std::uint32_t slot) const { return keys_[slot]; }
+  // Slot numbers in ascending key order.
+  std::vector<std::uint32_t> sorted_slots() const;
+
+ private:
+  AddressIndex index_;
+  std::vector<std::uint64_t> keys_;
+  std::uint32_t last_ = 0;
+};
+
+// A value per composite key.
+template <class T>
+class SlotTable {
+ public:
+  T& at(std::uint64_t key) {
+    const std::uint32_t s = slots_.slot(key);
+    if (s == values_.size()) values_.emplace_back();
+    return values_[s];
+  }
+  std::size_t size() const { return slots_.size(); }
+  std::uint64_t key(std::uint32_t slot) const { return slots_.key(slot); }
+  const T& value(std::uint32_t slot) const { return values_[slot]; }
+  std::vector<std::uint32_t> sorted_slots() const { return slots_.sorted_slots(); }
+
+ private:
+  KeySlots slots_;
+  std::vector<T> values_;
+};
+
+// Two 32-bit parts as one key: (player, enemy rank), (player, skill id), ... Sorting such keys
+// orders by the first part, then by the second (by enemy key, for enemy ranks).
+inline std::uint64_t pair_key(std::uint32_t high, std::uint32_t low) { return (std::uint64_t(high) << 32) | low; }
+inline std::uint32_t key_high(std::uint64_t key) { return std::uint32_t(key >> 32); }
+inline std::uint32_t key_low(std::uint64_t key) { return std::uint32_t(key); }
+
+// Adds one hit to a per-skill record; min and max cover the hits counted.
+inline void add_skill_hit(report::SkillDamageEntry& s, std::uint64_t amount, const evtc::CombatEvent& e) {
+  s.min = s.hits == 0 ? amount : std::min(s.min, amount);
+  s.max = std::max(s.max, amount);
+  s.total += amount;
+  s.hits += 1;
+  if (e.result == 1) s.crit_hits += 1;
+  if (e.is_flanking != 0) s.flank_hits += 1;
+}
 
 }  // namespace tessar::analysis

@@ -1,0 +1,124 @@
+// Defenses: everything that reached a player (hits by outcome and kind, barrier, breakbar, crowd
+// control), the player's dodges and the boons enemies stripped from the player.
+#include <optional>
+
+#include "analysis/damage.hpp"
+#include "analysis/hit_class.hpp"
+
+namespace tessar::analysis {
+
+namespace {
+
+constexpr std::uint8_t kCastStart = 67;
+constexpr std::uint8_t kBuffRemoveAll = 72;
+
+std::uint64_t floored(std::int32_t v) { return v > 0 ? std::uint64_t(v) : 0; }
+
+void add_incoming(report::Defenses& d, const HitClass& c) {
+  switch (c.outcome) {
+    case HitOutcome::none: return;
+    case HitOutcome::blocked: d.blocked_count += 1; return;
+    case HitOutcome::evaded: d.evaded_count += 1; return;
+    case HitOutcome::interrupted: d.interrupted_count += 1; return;
+    case HitOutcome::invulnerable: d.invulned_count += 1; return;
+    case HitOutcome::missed: d.missed_count += 1; return;
+    case HitOutcome::hit: break;
+  }
+  switch (c.kind) {
+    case HitKind::strike:
+      d.strike_count += 1;
+      d.strike_damage += c.amount;
+      d.power_count += 1;
+      d.power_damage += c.amount;
+      break;
+    case HitKind::condition:
+      d.condition_count += 1;
+      d.condition_damage += c.amount;
+      break;
+    case HitKind::life_leech:
+      d.life_leech_count += 1;
+      d.life_leech_damage += c.amount;
+      d.power_count += 1;
+      d.power_damage += c.amount;
+      break;
+    case HitKind::other_power:
+      d.power_count += 1;
+      d.power_damage += c.amount;
+      break;
+  }
+  if (c.shield > 0) {
+    d.barrier_count += 1;
+    d.barrier_damage += c.shield;
+  }
+}
+
+// Agent addresses of the log's agent table: a boon's remover must be one of them.
+AddressIndex agent_table(const evtc::ParsedLog& log) {
+  AddressIndex agents;
+  for (const evtc::RawAgent& a : log.agents) agents.set(a.addr, 0);
+  return agents;
+}
+
+}  // namespace
+
+DefensesResult compute_defenses(const AnalysisInput& in) {
+  const std::size_t n = in.actors.player_keys.size();
+  DefensesResult r{std::vector<report::Defenses>(n), std::vector<std::uint64_t>(n, 0)};
+  std::optional<AddressIndex> agents;  // built on the first boon removal
+
+  for (std::size_t i = 0; i < in.events.size(); ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    const EventSides& s = in.sides[i];
+
+    if (e.is_statechange == 0) {
+      if (e.result == 12) {
+        if ((in.new_encoding || e.buff == 0) && s.dst_player != kNoActor) {
+          r.defenses[s.dst_player].received_cc_count += 1;
+          r.defenses[s.dst_player].received_cc_duration_ms += floored(e.value);
+        }
+      } else if (is_damage_event(e)) {
+        if (e.result == 10) {
+          if (s.dst_player != kNoActor) {
+            r.defenses[s.dst_player].breakbar_count += 1;
+            r.defenses[s.dst_player].breakbar_damage += floored(e.value);
+          }
+          if (e.iff != 0) {
+            if (auto attacker = attacker_of(e, s, in.actors, in.history)) r.breakbar_dealt[*attacker] += floored(e.value);
+          }
+        } else if (s.dst_player != kNoActor) {
+          add_incoming(r.defenses[s.dst_player], classify_hit(e, in.new_encoding));
+        }
+      }
+    }
+
+    // Dodges: a cast of the dodge skill, read from the cast state change in the new encoding.
+    if (e.skill_id == kDodgeSkillId &&
+        (in.new_encoding ? e.is_statechange == kCastStart
+                         : (e.is_statechange == 0 && (e.is_activation == 1 || e.is_activation == 2)))) {
+      if (const std::uint32_t* p = in.actors.player(e.src_agent)) r.defenses[*p].dodge_count += 1;
+    }
+
+    // Boon strips taken: src_agent lost the boon, dst_agent (or its master) removed it.
+    const bool removal = in.new_encoding
+                             ? e.is_statechange == kBuffRemoveAll
+                             : (e.is_statechange == 0 && e.is_activation == 0 && e.is_buff_remove == 1);
+    if (removal && is_boon(e.skill_id)) {
+      const std::uint32_t* victim = in.actors.player(e.src_agent);
+      if (victim == nullptr) continue;
+      std::uint64_t remover = e.dst_agent;
+      if (e.dst_master_instance_id != 0) {
+        if (auto master = in.history.resolve(e.dst_master_instance_id, e.time)) remover = *master;
+      }
+      if (!agents) agents = agent_table(in.log);
+      if (!agents->contains(remover)) continue;
+      const std::uint32_t* remover_player = in.actors.player(remover);
+      const std::uint64_t remover_key = remover_player ? in.actors.player_keys[*remover_player] : remover;
+      if (remover_key == in.actors.player_keys[*victim]) continue;  // the player's own skill
+      r.defenses[*victim].boon_strips_taken += 1;
+      r.defenses[*victim].boon_strips_taken_duration_ms += floored(e.value);
+    }
+  }
+  return r;
+}
+
+}  // namespace tessar::analysis

@@ -1,0 +1,71 @@
+#include "analysis/ei_distribution.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "analysis/damage.hpp"
+#include "analysis/hit_class.hpp"
+
+namespace tessar::analysis {
+
+std::vector<std::vector<TargetDistribution>> compute_ei_distribution(const AnalysisInput& in) {
+  const EnemyRanks ranks = rank_enemies(in.actors);
+  KeySlots pairs;                         // (player, enemy rank)
+  SlotTable<DistributionCounts> counts;  // (pair slot, skill)
+
+  for (std::size_t i = 0; i < in.events.size(); ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    const EventSides& s = in.sides[i];
+    if (s.dst_enemy == kNoActor || !is_distribution_hit(e, in.new_encoding)) continue;
+    std::uint32_t player;
+    if (s.src_player != kNoActor) {
+      player = std::uint32_t(s.src_player);
+    } else if (auto master = minion_master_of(e, s, in.actors, in.team, in.history)) {
+      player = *master;
+    } else {
+      continue;
+    }
+    const std::uint32_t pair = pairs.slot(pair_key(player, ranks.rank[s.dst_enemy]));
+    DistributionCounts& c = counts.at(pair_key(pair, e.skill_id));
+    if (!(e.buff == 0 && (e.result == 5 || e.result == 8 || e.result == 9))) c.hits += 1;
+    if (e.buff == 1) c.indirect = true;
+    switch (classify_hit(e, in.new_encoding).outcome) {
+      case HitOutcome::hit:
+        c.connected += 1;
+        if (e.result == 2) c.glance += 1;
+        break;
+      case HitOutcome::blocked: c.blocked += 1; break;
+      case HitOutcome::evaded: c.evaded += 1; break;
+      case HitOutcome::interrupted: c.interrupted += 1; break;
+      case HitOutcome::invulnerable: c.invulnerable += 1; break;
+      case HitOutcome::missed: c.missed += 1; break;
+      case HitOutcome::none: break;
+    }
+  }
+
+  struct Row {
+    std::uint64_t pair;  // (player, enemy rank)
+    std::uint32_t skill_id;
+    std::uint32_t slot;
+  };
+  std::vector<Row> rows;
+  rows.reserve(counts.size());
+  for (std::uint32_t slot = 0; slot < counts.size(); ++slot) {
+    const std::uint64_t key = counts.key(slot);
+    rows.push_back(Row{pairs.key(key_high(key)), key_low(key), slot});
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const Row& a, const Row& b) { return std::tie(a.pair, a.skill_id) < std::tie(b.pair, b.skill_id); });
+
+  std::vector<std::vector<TargetDistribution>> out(in.actors.player_keys.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<TargetDistribution>& targets = out[key_high(rows[i].pair)];
+    if (i == 0 || rows[i].pair != rows[i - 1].pair) targets.push_back(TargetDistribution{ranks.key[key_low(rows[i].pair)], {}});
+    DistributionCounts c = counts.value(rows[i].slot);
+    c.skill_id = rows[i].skill_id;
+    targets.back().skills.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace tessar::analysis

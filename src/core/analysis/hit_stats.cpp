@@ -1,0 +1,58 @@
+// Hit statistics of each player's own hits on enemies (minions excluded: these describe how the
+// player played).
+#include "analysis/damage.hpp"
+#include "analysis/hit_class.hpp"
+
+namespace tessar::analysis {
+
+std::vector<report::HitStats> compute_hit_stats(const AnalysisInput& in) {
+  std::vector<report::HitStats> out(in.actors.player_keys.size());
+  for (std::size_t i = 0; i < in.events.size(); ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    const EventSides& s = in.sides[i];
+    if (s.src_player == kNoActor || s.dst_enemy == kNoActor || !is_damage_event(e)) continue;
+    OwnHit hit;
+    if (!own_hit(e, in.new_encoding, hit)) continue;
+    const std::uint64_t amount = damage_amount(e);
+    report::HitStats& h = out[s.src_player];
+    h.connected_count += 1;
+    h.connected_damage += amount;
+    if (is_condition_skill(e.skill_id)) {
+      h.condition_count += 1;
+      h.condition_damage += amount;
+      if (e.is_ninety != 0) {
+        h.above90_condition_count += 1;
+        h.above90_condition_damage += amount;
+      }
+    } else {
+      if (hit.direct) {
+        if (is_critable_skill(e.skill_id)) {
+          h.critable_direct_count += 1;
+          if (hit.critical) {
+            h.crit_count += 1;
+            h.crit_damage += amount;
+          }
+        }
+        h.direct_count += 1;
+        h.direct_damage += amount;
+        if (e.is_flanking != 0) h.flank_count += 1;
+        if (hit.glancing) h.glance_count += 1;
+      } else if (hit.life_leech) {
+        h.life_leech_count += 1;
+        h.life_leech_damage += amount;
+      }
+      if (e.is_ninety != 0) {
+        h.above90_power_count += 1;
+        h.above90_power_damage += amount;
+      }
+    }
+    if (hit.against_downed) {
+      h.against_downed_count += 1;
+      h.against_downed_damage += amount;
+    }
+    if ((e.is_moving & 2) != 0) h.moving_count += 1;
+  }
+  return out;
+}
+
+}  // namespace tessar::analysis

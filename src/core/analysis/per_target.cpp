@@ -1,0 +1,46 @@
+// Per-enemy connection records: the player's own connected hits on each enemy, and the downs,
+// kills and interrupts the player (or a minion of the player) caused on it.
+#include "analysis/damage.hpp"
+#include "analysis/hit_class.hpp"
+
+namespace tessar::analysis {
+
+std::vector<std::vector<report::TargetStats>> compute_per_target(const AnalysisInput& in) {
+  const EnemyRanks ranks = rank_enemies(in.actors);
+  SlotTable<report::TargetStats> records;  // (player, enemy rank)
+
+  for (std::size_t i = 0; i < in.events.size(); ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    const EventSides& s = in.sides[i];
+    if (s.dst_enemy == kNoActor || !is_damage_event(e)) continue;
+    const std::uint32_t rank = ranks.rank[s.dst_enemy];
+    if (e.result == 5 || e.result == 8 || e.result == 9) {
+      // A minion's interrupt, down or killing blow belongs to its master.
+      const auto attacker = attacker_of(e, s, in.actors, in.history);
+      if (!attacker) continue;
+      report::TargetStats& t = records.at(pair_key(*attacker, rank));
+      if (e.result == 5) t.interrupts += 1;
+      if (e.result == 8) t.killed += 1;
+      if (e.result == 9) t.downed += 1;
+      continue;
+    }
+    if (s.src_player == kNoActor) continue;
+    OwnHit hit;
+    if (!own_hit(e, in.new_encoding, hit)) continue;
+    report::TargetStats& t = records.at(pair_key(std::uint32_t(s.src_player), rank));
+    t.connected_hits += 1;
+    t.connected_damage += damage_amount(e);
+    if (hit.against_downed) t.against_downed_count += 1;
+  }
+
+  std::vector<std::vector<report::TargetStats>> out(in.actors.player_keys.size());
+  for (std::uint32_t slot : records.sorted_slots()) {
+    const std::uint64_t key = records.key(slot);
+    report::TargetStats t = records.value(slot);
+    t.enemy_id = ranks.key[key_low(key)];
+    out[key_high(key)].push_back(t);
+  }
+  return out;
+}
+
+}  // namespace tessar::analysis
