@@ -1,11 +1,172 @@
-// STUB: the series helper replaces this file.
 #include "analysis/timeseries.hpp"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <utility>
+
+#include "analysis/address_index.hpp"
 
 namespace tessar::analysis {
 
+namespace {
+
+// A hit counts in the bucket of the whole second it completes: the log start is bucket 0, the
+// next 1000 ms are bucket 1. Returns n (past the last bucket) for hits to drop.
+std::size_t series_bucket(std::uint64_t time, std::uint64_t log_start, std::size_t n) {
+  if (time <= log_start) return 0;
+  const std::uint64_t b = (time - log_start + 999) / 1000;
+  return b < n ? std::size_t(b) : n;
+}
+
+void running_sums(std::vector<std::uint64_t>& s) {
+  std::uint64_t sum = 0;
+  for (auto& v : s) v = (sum += v);
+}
+
+// One hit on one (player, target) series, kept until the scan is over.
+struct TargetHit {
+  std::uint32_t slot;
+  std::uint32_t bucket : 31;
+  std::uint32_t power : 1;
+  std::uint64_t amount;
+};
+
+// Numbers the (player, target) pairs that receive damage. Per-target series are a full second
+// grid each and there can be thousands of pairs, so the scan only records hits; the grids are
+// filled pair by pair afterwards, each written once in sequence instead of at random.
+class TargetSlots {
+ public:
+  explicit TargetSlots(const ActorLookups& actors)
+      : actors_(actors), enemies_(actors.enemy_keys.size()) {
+    const std::size_t cells = actors.player_keys.size() * enemies_;
+    if (cells <= kDenseLimit) dense_.assign(cells, kNone);
+  }
+
+  std::uint32_t enemy(std::uint32_t player, std::uint32_t enemy) {
+    if (!dense_.empty()) {
+      std::uint32_t& s = dense_[std::size_t(player) * enemies_ + enemy];
+      if (s == kNone) s = add(player, actors_.enemy_keys[enemy]);
+      return s;
+    }
+    const std::uint64_t k = (std::uint64_t(player) << 32) | enemy;
+    if (const std::uint32_t* s = sparse_.find(k)) return *s;
+    const std::uint32_t s = add(player, actors_.enemy_keys[enemy]);
+    sparse_.set(k, s);
+    return s;
+  }
+
+  // A minion's target that is no enemy keeps its own address as key; such hits are rare.
+  std::uint32_t other(std::uint32_t player, std::uint64_t addr) {
+    auto [it, fresh] = others_.try_emplace({player, addr}, 0);
+    if (fresh) it->second = add(player, addr);
+    return it->second;
+  }
+
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> owners;  // per slot: player, target key
+
+ private:
+  static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+  static constexpr std::size_t kDenseLimit = std::size_t(1) << 22;
+
+  std::uint32_t add(std::uint32_t player, std::uint64_t key) {
+    owners.emplace_back(player, key);
+    return std::uint32_t(owners.size() - 1);
+  }
+
+  const ActorLookups& actors_;
+  std::size_t enemies_;
+  std::vector<std::uint32_t> dense_;
+  AddressIndex sparse_;
+  std::map<std::pair<std::uint32_t, std::uint64_t>, std::uint32_t> others_;
+};
+
+}  // namespace
+
 SeriesResult compute_player_series(const AnalysisInput& in) {
-  const std::size_t n = in.actors.player_keys.size();
-  return SeriesResult{std::vector<report::PerSecond>(n), std::vector<std::vector<report::DpsTarget>>(n)};
+  const std::size_t players = in.actors.player_keys.size();
+  const std::size_t n = std::size_t(in.duration_ms / 1000 + (in.duration_ms % 1000 != 0) + 1);
+
+  SeriesResult out{std::vector<report::PerSecond>(players), std::vector<std::vector<report::DpsTarget>>(players)};
+  for (auto& ps : out.per_second) {
+    ps.damage.assign(n, 0);
+    ps.damage_taken.assign(n, 0);
+    ps.power_damage_taken.assign(n, 0);
+  }
+
+  TargetSlots slots(in.actors);
+  std::vector<TargetHit> hits;
+  for (std::size_t i = 0; i < in.events.size(); ++i) {
+    // The sides first: most events concern no player, and the sides are a quarter of the bytes.
+    const EventSides& s = in.sides[i];
+    const bool dealt = s.src_player != kNoActor && s.dst_enemy != kNoActor;
+    if (!dealt && s.dst_player == kNoActor) continue;
+    const evtc::CombatEvent& e = in.events[i];
+    if (!is_damage_event(e) || e.result == 10 || e.result == 12) continue;
+    const std::uint64_t amount = damage_amount(e);
+    if (amount == 0) continue;
+    const std::size_t b = series_bucket(e.time, in.log_start, n);
+    if (b == n) continue;
+    const bool power = !is_condition_skill(e.skill_id);
+    if (dealt) {
+      out.per_second[s.src_player].damage[b] += amount;
+      hits.push_back({slots.enemy(std::uint32_t(s.src_player), std::uint32_t(s.dst_enemy)), std::uint32_t(b),
+                      power, amount});
+    }
+    // Whoever dealt it, allies and the player itself included.
+    if (s.dst_player != kNoActor) {
+      out.per_second[s.dst_player].damage_taken[b] += amount;
+      if (power) out.per_second[s.dst_player].power_damage_taken[b] += amount;
+    }
+  }
+
+  // Minion hits add to their master's damage only; what a minion takes is not the player's.
+  for (const MinionHit& h : in.minion_hits) {
+    const std::size_t b = series_bucket(h.time, in.log_start, n);
+    if (b == n) continue;
+    out.per_second[h.master].damage[b] += h.amount;
+    const std::uint32_t slot = h.target_enemy != kNoActor ? slots.enemy(h.master, std::uint32_t(h.target_enemy))
+                                                          : slots.other(h.master, h.target);
+    hits.push_back({slot, std::uint32_t(b), !is_condition_skill(h.skill_id), h.amount});
+  }
+
+  for (auto& ps : out.per_second) {
+    running_sums(ps.damage);
+    running_sums(ps.damage_taken);
+    running_sums(ps.power_damage_taken);
+  }
+
+  // Group the recorded hits by slot (a counting sort), then fill each pair's grids in turn.
+  const std::size_t slot_count = slots.owners.size();
+  std::vector<std::uint32_t> first(slot_count + 1, 0);
+  for (const TargetHit& h : hits) ++first[h.slot + 1];
+  std::partial_sum(first.begin(), first.end(), first.begin());
+  std::vector<TargetHit> by_slot(hits.size());
+  {
+    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+    for (const TargetHit& h : hits) by_slot[next[h.slot]++] = h;
+    hits = {};
+  }
+
+  // Each player's targets come out in ascending key order.
+  std::vector<std::uint32_t> order(slot_count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return slots.owners[a] < slots.owners[b]; });
+  for (std::uint32_t slot : order) {
+    const auto [player, key] = slots.owners[slot];
+    report::TargetSeries t{key, std::vector<std::uint64_t>(n, 0), std::vector<std::uint64_t>(n, 0)};
+    for (std::uint32_t k = first[slot]; k < first[slot + 1]; ++k) {
+      const TargetHit& h = by_slot[k];
+      t.damage[h.bucket] += h.amount;
+      if (h.power) t.power_damage[h.bucket] += h.amount;
+    }
+    running_sums(t.damage);
+    running_sums(t.power_damage);
+    const std::uint64_t total = t.damage.back();
+    out.dps_targets[player].push_back({key, total, double(total) / in.duration_s});
+    out.per_second[player].per_target.push_back(std::move(t));
+  }
+  return out;
 }
 
 }  // namespace tessar::analysis
