@@ -1,19 +1,62 @@
-// STUB: the downs helper replaces this file.
 #include "analysis/downs.hpp"
 
 namespace tessar::analysis {
 
+namespace {
+
+constexpr std::uint8_t kChangeDead = 4;
+constexpr std::uint8_t kResultKillingBlow = 8;
+constexpr std::uint8_t kResultDowned = 9;
+
+}  // namespace
+
 DownsResult compute_downs(const AnalysisInput& in) {
   const std::size_t n = in.actors.player_keys.size();
-  return DownsResult{std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n),
-                     std::vector<std::uint32_t>(n)};
-}
-ContributionResult compute_contribution(const AnalysisInput& in) {
-  const std::size_t n = in.actors.player_keys.size();
-  return ContributionResult{std::vector<report::Contribution>(n), std::vector<report::Contribution>(n),
-                            std::vector<std::map<std::uint64_t, std::uint64_t>>(n)};
+  DownsResult r{std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n),
+                std::vector<std::uint32_t>(n)};
+  if (n == 0) return r;
+  for (std::size_t i = 0; i < in.events.size(); ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    const EventSides& s = in.sides[i];
+    if (e.is_statechange == 0) {
+      if (e.result != kResultDowned && e.result != kResultKillingBlow) continue;
+      // A down or kill of an enemy belongs to the player behind the source, pets included.
+      if (s.dst_enemy != kNoActor) {
+        if (const auto attacker = attacker_of(e, s, in.actors, in.history)) {
+          auto& counter = e.result == kResultDowned ? r.downs_dealt : r.kills_dealt;
+          ++counter[*attacker];
+        }
+      }
+      // Going down counts whoever caused it, friend, foe or the world.
+      if (e.result == kResultDowned && s.dst_player != kNoActor) ++r.downs_taken[std::size_t(s.dst_player)];
+    } else if (e.is_statechange == kChangeDead) {
+      // Deaths are rare; the alias look-up does not depend on how state changes' sides are kept.
+      if (const std::uint32_t* p = in.actors.player(e.src_agent)) ++r.deaths[*p];
+    }
+  }
+  return r;
 }
 
-void add_contribution_damage(std::vector<report::TargetStats>&, const std::map<std::uint64_t, std::uint64_t>&) {}
+void add_contribution_damage(std::vector<report::TargetStats>& per_target,
+                             const std::map<std::uint64_t, std::uint64_t>& contribution_damage) {
+  if (contribution_damage.empty()) return;
+  // Both sides are ascending by enemy key: one merge keeps the order and adds the records of
+  // enemies the player only touched inside down windows.
+  std::vector<report::TargetStats> merged;
+  merged.reserve(per_target.size() + contribution_damage.size());
+  auto t = per_target.begin();
+  for (const auto& [key, damage] : contribution_damage) {
+    while (t != per_target.end() && t->enemy_id < key) merged.push_back(*t++);
+    if (t != per_target.end() && t->enemy_id == key) {
+      merged.push_back(*t++);
+    } else {
+      merged.push_back(report::TargetStats{});
+      merged.back().enemy_id = key;
+    }
+    merged.back().downs_contribution_damage += damage;
+  }
+  while (t != per_target.end()) merged.push_back(*t++);
+  per_target = std::move(merged);
+}
 
 }  // namespace tessar::analysis
