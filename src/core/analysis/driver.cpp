@@ -58,6 +58,7 @@ AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& cont
 
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
   const AnalysisInput in{log,
+                         context,
                          events,
                          sides,
                          actors,

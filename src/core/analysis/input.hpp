@@ -10,11 +10,13 @@
 #include "analysis/skill_ids.hpp"
 #include "evtc/event.hpp"
 #include "evtc/log.hpp"
+#include "wvw/fight_context.hpp"
 
 namespace tessar::analysis {
 
 struct AnalysisInput {
   const evtc::ParsedLog& log;
+  const wvw::FightContext& context;  // players[i] is player index i, others[i] enemy index i
   std::span<const evtc::CombatEvent> events;
   std::span<const EventSides> sides;  // parallel to events
   const ActorLookups& actors;

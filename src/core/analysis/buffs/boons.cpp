@@ -1,11 +1,79 @@
-// STUB: the buffs helper replaces this file.
 #include "analysis/buffs/boons.hpp"
+
+#include <string>
+
+#include "analysis/buffs/events.hpp"
+#include "analysis/buffs/generation.hpp"
+#include "analysis/buffs/simulator.hpp"
 
 namespace tessar::analysis {
 
+namespace {
+
+std::vector<std::uint8_t> player_subgroups(const AnalysisInput& in) {
+  std::vector<std::uint8_t> subgroups;
+  subgroups.reserve(in.context.players.size());
+  for (const auto& p : in.context.players) subgroups.push_back(p.subgroup);
+  return subgroups;
+}
+
+}  // namespace
+
 BoonResult compute_boons(const AnalysisInput& in) {
+  const std::size_t players = in.actors.player_keys.size();
   BoonResult r;
-  r.boons.resize(in.actors.player_keys.size());
+  r.boons.resize(players);
+
+  std::array<std::uint32_t, kBoonTable.size()> ids{};
+  for (std::size_t b = 0; b < kBoonTable.size(); ++b) ids[b] = kBoonTable[b].id;
+  const BuffIdSet tracked(ids);
+  CapacityMap capacities;
+  const std::vector<BuffEvent> events = build_buff_events(in.events, in.log.build, in.history, tracked, &capacities);
+  r.buff_event_count = events.size();
+
+  // Sources become player actor keys, so generation counts all of a player's agents as one. The
+  // stack counts for uptime do not look at sources, so one grouping serves both.
+  const GroupedBuffEvents groups = group_buff_events(events, ids, in.actors.player_alias, players, &in.actors);
+  const FightWindow window = fight_window(in.events);
+  const std::int64_t end_time = window.end;
+
+  AddressIndex key_index;  // source actor key -> player index
+  for (std::size_t i = players; i-- > 0;) key_index.set(in.actors.player_keys[i], std::uint32_t(i));
+  const auto source_player = [&](std::uint64_t source) -> std::int64_t {
+    const std::uint32_t* p = key_index.find(source);
+    return p ? std::int64_t(*p) : -1;
+  };
+  const HealingPowerMap healing_power(in.log.agents);
+  const SourcePriority by_healing_power = [&](std::uint64_t source) { return healing_power.of(source); };
+  const SourcePriority no_priority;
+
+  GenerationTotals totals(players);
+  std::vector<std::array<Uptime, kBoonTable.size()>> uptime(players);
+  for (std::size_t p = 0; p < players; ++p) {
+    for (std::size_t b = 0; b < kBoonTable.size(); ++b) {
+      const auto list = groups.of(p, b);
+      if (list.empty()) continue;
+      const BoonRow& boon = kBoonTable[b];
+      const std::uint32_t capacity = boon_capacity(boon.id, capacities);
+      uptime[p][b] = uptime_of(simulate_stacks(list, capacity, boon.intensity, end_time), window);
+      const SourcePriority& order = boon.id == kRegenerationId ? by_healing_power : no_priority;
+      totals.add(p, b, simulate_attributed(list, capacity, boon.intensity, end_time, order), source_player);
+    }
+  }
+
+  const std::vector<std::uint8_t> subgroups = player_subgroups(in);
+  for (std::size_t b = 0; b < kBoonTable.size(); ++b) {
+    std::vector<report::Generation> generation = generation_results(totals, b, subgroups, window);
+    for (std::size_t p = 0; p < players; ++p) {
+      report::BoonOut out;
+      out.id = kBoonTable[b].id;
+      out.name = std::string(kBoonTable[b].name);
+      out.presence_pct = uptime[p][b].presence_pct;
+      if (kBoonTable[b].intensity) out.avg_stacks = uptime[p][b].avg_stacks;
+      out.generation = generation[p];
+      r.boons[p].push_back(std::move(out));
+    }
+  }
   return r;
 }
 

@@ -1,0 +1,281 @@
+#include "analysis/buffs/events.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <tuple>
+
+#include "analysis/buffs/stack_catalog.hpp"
+
+namespace tessar::analysis {
+
+namespace {
+
+// State-change kinds that carry buff changes.
+constexpr std::uint8_t kBuffInitial = 18;  // a stack present when recording started
+constexpr std::uint8_t kStackActive = 27;
+constexpr std::uint8_t kStackReset = 28;
+constexpr std::uint8_t kBuffInformation = 30;
+constexpr std::uint8_t kBuffApply = 69;  // the new encoding's dedicated kinds
+constexpr std::uint8_t kBuffExtend = 70;
+constexpr std::uint8_t kBuffRemoveSingle = 71;
+constexpr std::uint8_t kBuffRemoveAll = 72;
+
+constexpr std::uint8_t kRemoveAll = 1;
+constexpr std::uint8_t kRemoveSingle = 2;
+
+// Stack counts beyond this are treated as this many.
+constexpr std::uint32_t kMaxCapacity = 99;
+
+// The game writes this when a removed intensity stack's remaining time is unknown.
+constexpr std::uint32_t kUnknownRemaining = 2147483647u;
+
+std::uint32_t non_negative(std::int32_t v) { return v > 0 ? std::uint32_t(v) : 0u; }
+
+bool eight_digits(std::string_view build) {
+  return build.size() == 8 && std::all_of(build.begin(), build.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The agent behind a master instance id at `time`, or the event's own agent.
+std::uint64_t resolve_master(std::uint64_t agent, std::uint16_t master, std::uint64_t time,
+                             const InstanceHistory& history) {
+  if (master == 0) return agent;
+  return history.resolve(master, time).value_or(agent);
+}
+
+// Removals name a source only when the removing agent is known (an unknown one shows as
+// dst_agent 0 with iff 2).
+bool single_removal_counts(const evtc::CombatEvent& e) { return e.dst_agent != 0 || e.iff != 2; }
+
+// A classic ordinary buff application or extension.
+bool classic_buff_gain(const evtc::CombatEvent& e) {
+  return e.is_statechange == 0 && e.buff != 0 && e.buff_damage == 0 && e.value > 0 && e.is_activation == 0 &&
+         e.is_buff_remove == 0;
+}
+
+BuffEvent gain(const evtc::CombatEvent& e, BuffEventKind kind, const InstanceHistory& history) {
+  BuffEvent b;
+  b.time = std::int64_t(e.time);
+  b.target = e.dst_agent;
+  b.source = resolve_master(e.src_agent, e.src_master_instance_id, e.time, history);
+  b.buff_id = e.skill_id;
+  b.stack_id = e.pad;
+  b.kind = kind;
+  b.value = non_negative(e.value);
+  if (kind == BuffEventKind::Apply) b.active = e.is_shields != 0;
+  if (kind == BuffEventKind::Extend) b.new_remaining = e.overstack_value;
+  return b;
+}
+
+BuffEvent loss(const evtc::CombatEvent& e, BuffEventKind kind, const InstanceHistory& history) {
+  BuffEvent b;
+  b.time = std::int64_t(e.time);
+  b.target = e.src_agent;
+  b.source = resolve_master(e.dst_agent, e.dst_master_instance_id, e.time, history);
+  b.buff_id = e.skill_id;
+  b.stack_id = e.pad;
+  b.kind = kind;
+  if (kind == BuffEventKind::RemoveSingle) b.value = non_negative(e.value);
+  return b;
+}
+
+std::optional<BuffEvent> classic_event(const evtc::CombatEvent& e, const InstanceHistory& history) {
+  if (e.is_statechange == kBuffInitial) return gain(e, BuffEventKind::Apply, history);
+  if (e.is_statechange != 0) return std::nullopt;
+  if (classic_buff_gain(e)) {
+    return gain(e, e.is_offcycle != 0 ? BuffEventKind::Extend : BuffEventKind::Apply, history);
+  }
+  if (e.is_activation != 0 || e.is_buff_remove == 0) return std::nullopt;
+  if (e.is_buff_remove == kRemoveSingle) {
+    if (!single_removal_counts(e)) return std::nullopt;
+    return loss(e, BuffEventKind::RemoveSingle, history);
+  }
+  if (e.is_buff_remove == kRemoveAll) return loss(e, BuffEventKind::RemoveAll, history);
+  return std::nullopt;  // manual removals say nothing about stacks
+}
+
+std::optional<BuffEvent> new_encoding_event(const evtc::CombatEvent& e, const InstanceHistory& history) {
+  switch (e.is_statechange) {
+    case kBuffInitial:
+    case kBuffApply:
+      return gain(e, BuffEventKind::Apply, history);
+    case kBuffExtend:
+      return gain(e, BuffEventKind::Extend, history);
+    case kBuffRemoveSingle:
+      if (e.is_buff_remove != kRemoveSingle || !single_removal_counts(e)) return std::nullopt;
+      return loss(e, BuffEventKind::RemoveSingle, history);
+    case kBuffRemoveAll:
+      return loss(e, BuffEventKind::RemoveAll, history);
+    default:
+      return std::nullopt;
+  }
+}
+
+// ---- remaining-duration correction ----
+//
+// Since mid-2021 the game reports some single-stack removals of intensity buffs with a sentinel
+// or the stack's full duration instead of what was left of it. Replaying the stack's own history
+// (its application, the moments it became active or was reset, its extensions) recovers the
+// remaining time.
+
+struct StackKey {
+  std::uint32_t buff_id;
+  std::uint64_t target;
+  std::uint32_t stack_id;
+  auto operator<=>(const StackKey&) const = default;
+};
+
+struct Application {
+  StackKey key;
+  std::int64_t time;
+  std::int64_t applied;
+  std::int64_t base;
+};
+
+struct StackChange {
+  StackKey key;
+  std::int64_t time;
+  std::int64_t value;  // extensions only
+  bool extension;
+};
+
+bool corrected_kind(std::uint32_t buff_id) {
+  const BuffStackInfo* info = find_buff_stack(buff_id);
+  return info && info->kind >= 3 && info->kind <= 5;
+}
+
+template <class Record>
+void sort_by_key_then_time(std::vector<Record>& v) {
+  std::stable_sort(v.begin(), v.end(), [](const Record& a, const Record& b) {
+    return std::tie(a.key, a.time) < std::tie(b.key, b.time);
+  });
+}
+
+template <class Record>
+std::span<const Record> records_of(const std::vector<Record>& v, const StackKey& key) {
+  auto lo = std::lower_bound(v.begin(), v.end(), key, [](const Record& r, const StackKey& k) { return r.key < k; });
+  auto hi = std::upper_bound(lo, v.end(), key, [](const StackKey& k, const Record& r) { return k < r.key; });
+  return std::span<const Record>(lo, hi);
+}
+
+// The stack history that the correction replays, gathered during the extraction pass.
+struct StackHistory {
+  std::vector<Application> applications;
+  std::vector<StackChange> changes;
+  bool has_stack_events = false;  // any stack-active or stack-reset state change in the log
+
+  void collect(const evtc::CombatEvent& e, bool new_encoding, bool base_from_value);
+  void correct(std::vector<BuffEvent>& out);
+};
+
+void StackHistory::collect(const evtc::CombatEvent& e, bool new_encoding, bool base_from_value) {
+  const std::int64_t t = std::int64_t(e.time);
+  switch (e.is_statechange) {
+    case kBuffInitial:
+      applications.push_back({{e.skill_id, e.dst_agent, e.pad}, t, e.value, base_from_value ? e.value : e.buff_damage});
+      return;
+    case kStackActive:
+      changes.push_back({{e.skill_id, e.src_agent, std::uint32_t(e.dst_agent)}, t, 0, false});
+      return;
+    case kStackReset:
+      changes.push_back({{e.skill_id, e.src_agent, e.pad}, t, 0, false});
+      return;
+    case kBuffApply:
+      if (new_encoding) applications.push_back({{e.skill_id, e.dst_agent, e.pad}, t, e.value, e.value});
+      return;
+    case kBuffExtend:
+      if (new_encoding) changes.push_back({{e.skill_id, e.dst_agent, e.pad}, t, non_negative(e.value), true});
+      return;
+    default:
+      break;
+  }
+  if (!new_encoding && classic_buff_gain(e)) {
+    if (e.is_offcycle == 0) {
+      applications.push_back({{e.skill_id, e.dst_agent, e.pad}, t, e.value, e.value});
+    } else {
+      changes.push_back({{e.skill_id, e.dst_agent, e.pad}, t, non_negative(e.value), true});
+    }
+  }
+}
+
+void StackHistory::correct(std::vector<BuffEvent>& out) {
+  if (!has_stack_events || applications.empty()) return;
+  sort_by_key_then_time(applications);
+  sort_by_key_then_time(changes);
+
+  for (auto& b : out) {
+    if (b.kind != BuffEventKind::RemoveSingle) continue;
+    const BuffStackInfo* info = find_buff_stack(b.buff_id);
+    if (!info) continue;
+    const bool eligible = info->kind == 5 || ((info->kind == 3 || info->kind == 4) && b.value == kUnknownRemaining);
+    if (!eligible) continue;
+    const StackKey key{b.buff_id, b.target, b.stack_id};
+    const auto apps = records_of(applications, key);
+    // The latest application at or before the removal (equal times: the later one in the log).
+    auto after = std::upper_bound(apps.begin(), apps.end(), b.time,
+                                  [](std::int64_t t, const Application& a) { return t < a.time; });
+    if (after == apps.begin()) continue;
+    const Application& app = *std::prev(after);
+
+    std::int64_t accumulated = app.base;
+    std::int64_t previous = app.time;
+    for (const auto& c : records_of(changes, key)) {
+      if (c.time >= app.time && c.time <= b.time) accumulated += c.extension ? c.value : -(c.time - previous);
+      previous = c.time;
+    }
+    if (accumulated != std::int64_t(b.value)) continue;
+    const std::int64_t remaining = app.applied - (b.time - app.time) + (accumulated - app.base);
+    b.value = std::uint32_t(std::clamp<std::int64_t>(remaining, 0, std::numeric_limits<std::uint32_t>::max()));
+  }
+}
+
+}  // namespace
+
+BuffIdSet::BuffIdSet(std::span<const std::uint32_t> ids) : ids_(ids.begin(), ids.end()) {
+  std::sort(ids_.begin(), ids_.end());
+  ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+  if (ids_.empty()) return;
+  min_ = ids_.front();
+  max_ = ids_.back();
+  // Every event is tested, so a bitmap over the ids' range replaces the search when it stays small.
+  constexpr std::uint32_t kMaxBitmapRange = 1u << 20;
+  if (max_ - min_ < kMaxBitmapRange) {
+    bits_.assign((std::size_t(max_ - min_) >> 6) + 1, 0);
+    for (auto id : ids_) bits_[(id - min_) >> 6] |= std::uint64_t(1) << ((id - min_) & 63);
+  }
+}
+
+bool BuffIdSet::contains(std::uint32_t id) const {
+  if (id < min_ || id > max_) return false;
+  if (!bits_.empty()) return (bits_[(id - min_) >> 6] >> ((id - min_) & 63)) & 1;
+  return std::binary_search(ids_.begin(), ids_.end(), id);
+}
+
+void note_buff_capacity(const evtc::CombatEvent& e, CapacityMap& capacities) {
+  // The maximum stack count travels in the master-instance field of these state changes.
+  if (e.src_master_instance_id != 0) {
+    capacities[e.skill_id] = std::min<std::uint32_t>(e.src_master_instance_id, kMaxCapacity);
+  }
+}
+
+std::vector<BuffEvent> build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
+                                         const InstanceHistory& history, const BuffIdSet& tracked,
+                                         CapacityMap* capacities) {
+  const bool new_encoding = evtc::new_event_encoding(build);
+  const bool correct = eight_digits(build) && build > std::string_view("20210529");
+  const bool base_from_value = build < std::string_view("20231107");
+  std::vector<BuffEvent> out;
+  StackHistory stacks;
+  for (const auto& e : events) {
+    if (correct && (e.is_statechange == kStackActive || e.is_statechange == kStackReset)) stacks.has_stack_events = true;
+    if (!tracked.contains(e.skill_id)) continue;
+    if (capacities && e.is_statechange == kBuffInformation) note_buff_capacity(e, *capacities);
+    auto b = new_encoding ? new_encoding_event(e, history) : classic_event(e, history);
+    if (b) out.push_back(*b);
+    if (correct && corrected_kind(e.skill_id)) stacks.collect(e, new_encoding, base_from_value);
+  }
+  if (correct) stacks.correct(out);
+  return out;
+}
+
+}  // namespace tessar::analysis

@@ -1,0 +1,60 @@
+// The buff event list: every application, extension and removal of a set of tracked buffs, read
+// from either event encoding, with sources resolved to their masters.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "analysis/instance_history.hpp"
+#include "evtc/event.hpp"
+
+namespace tessar::analysis {
+
+enum class BuffEventKind : std::uint8_t { Apply = 0, RemoveSingle = 1, RemoveAll = 2, Extend = 3 };
+
+struct BuffEvent {
+  std::int64_t time = 0;
+  std::uint64_t target = 0;  // the agent that carries (or carried) the buff
+  std::uint64_t source = 0;  // who applied, extended or removed it, after master resolution
+  std::uint32_t buff_id = 0;
+  std::uint32_t stack_id = 0;  // the event's pad; only the remaining-duration correction reads it
+  BuffEventKind kind = BuffEventKind::Apply;
+  bool active = false;              // Apply: the new stack becomes the ticking one
+  std::uint32_t value = 0;          // Apply: duration; RemoveSingle: remaining; Extend: added
+  std::uint32_t new_remaining = 0;  // Extend: the stack's remaining duration afterwards
+};
+
+// A small set of buff ids, looked up once per event while the list is built.
+class BuffIdSet {
+ public:
+  BuffIdSet() = default;
+  explicit BuffIdSet(std::span<const std::uint32_t> ids);
+  BuffIdSet(std::initializer_list<std::uint32_t> ids) : BuffIdSet(std::span<const std::uint32_t>(ids.begin(), ids.size())) {}
+
+  bool contains(std::uint32_t id) const;
+  std::span<const std::uint32_t> ids() const { return ids_; }  // ascending
+
+ private:
+  std::vector<std::uint32_t> ids_;
+  std::uint32_t min_ = 1, max_ = 0;  // empty range until ids are given
+  std::vector<std::uint64_t> bits_;  // one bit per id in [min_, max_] when that range is small
+};
+
+// Buff id -> most stacks a target can carry, from the log's buff-information state changes of
+// tracked buffs (a later one wins; capped at 99; a zero maximum is ignored).
+using CapacityMap = std::map<std::uint32_t, std::uint32_t>;
+
+// The buff events of the tracked ids, in log order, with the remaining-duration correction
+// already applied. `build` is the header's build text; it picks the encoding. When `capacities`
+// is given it is filled in the same pass (see build_capacity_map), saving a scan of a big log.
+std::vector<BuffEvent> build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
+                                         const InstanceHistory& history, const BuffIdSet& tracked,
+                                         CapacityMap* capacities = nullptr);
+
+// One buff-information state change: records its buff's capacity when it states one.
+void note_buff_capacity(const evtc::CombatEvent& e, CapacityMap& capacities);
+
+}  // namespace tessar::analysis
