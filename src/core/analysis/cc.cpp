@@ -1,10 +1,45 @@
-// STUB: the support helper replaces this file.
 #include "analysis/cc.hpp"
 
 namespace tessar::analysis {
 
+namespace {
+
+constexpr std::uint8_t kResultCrowdControl = 12;
+constexpr std::uint8_t kStunBreak = 56;
+
+std::uint64_t non_negative(std::int32_t v) { return v > 0 ? std::uint64_t(v) : 0; }
+
+}  // namespace
+
 std::vector<report::CcOut> compute_cc(const AnalysisInput& in) {
-  return std::vector<report::CcOut>(in.actors.player_keys.size());
+  std::vector<report::CcOut> out(in.actors.player_keys.size());
+  if (out.empty()) return out;
+  for (std::size_t i = 0; i < in.events.size(); ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    const EventSides& s = in.sides[i];
+    if (e.is_statechange == kStunBreak) {
+      if (s.src_player == kNoActor) continue;
+      report::CcOut& p = out[std::size_t(s.src_player)];
+      ++p.stun_breaks;
+      p.removed_stun_duration_ms += non_negative(e.value);
+      continue;
+    }
+    // Classic logs count a control only on direct events (buff 0); the new encoding lands it on
+    // buff events as well.
+    if (e.is_statechange != 0 || e.result != kResultCrowdControl || (!in.new_encoding && e.buff != 0)) continue;
+    if (s.dst_enemy == kNoActor) continue;
+    std::int32_t credited = s.src_player;
+    if (credited == kNoActor) {
+      // A turret's or pet's control is its owner's, under the same team test as minion damage.
+      const auto master = minion_master_of(e, s, in.actors, in.team, in.history);
+      if (!master) continue;
+      credited = std::int32_t(*master);
+    }
+    report::CcOut& p = out[std::size_t(credited)];
+    ++p.applied_total;
+    p.applied_duration_ms += non_negative(e.value);
+  }
+  return out;
 }
 
 }  // namespace tessar::analysis

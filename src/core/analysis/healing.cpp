@@ -1,13 +1,150 @@
-// STUB: the support helper replaces this file.
 #include "analysis/healing.hpp"
-
-#include "analysis/warnings.hpp"
 
 namespace tessar::analysis {
 
+namespace {
+
+// The add-on writes its records as state changes 40 and 49 and announces itself with a state
+// change 40 whose source holds the signature and, above it, the add-on's record version.
+constexpr std::uint8_t kExtension = 40;
+constexpr std::uint8_t kExtensionCombat = 49;
+constexpr std::uint8_t kDownedFlag = 0x20;
+// is_offcycle read as a signed byte at 64 or above marks a non-primary record; a healer's
+// non-primary records are used only when it has no primary ones, so one heal is not counted twice.
+constexpr std::int8_t kFirstSecondaryMark = 64;
+
+bool is_signature_event(const evtc::CombatEvent& e) {
+  if (e.is_statechange != kExtension || e.pad != 0) return false;
+  if (std::uint32_t(e.src_agent) != kHealingSignature) return false;
+  const std::uint64_t version = (e.src_agent >> 32) & 0xFFFFFFu;
+  return version == 1 || version == 2;
+}
+
+// A heal or barrier event before it is credited to a player.
+struct Candidate {
+  std::uint64_t time;
+  std::uint64_t healer_agent;
+  std::uint64_t target_agent;
+  std::uint64_t amount;
+  std::uint32_t skill_id;
+  std::uint16_t master_instance_id;
+  bool direct;
+  bool barrier;
+  bool downed;
+  bool primary;
+};
+
+// Reads one add-on record; false when it is not a heal on a friend or an end cannot be resolved.
+bool read_candidate(const evtc::CombatEvent& e, const InstanceHistory& history, Candidate& c) {
+  if (e.buff != 0) {
+    if (e.value != 0 || e.buff_damage >= 0) return false;
+    c.amount = std::uint64_t(-std::int64_t(e.buff_damage));
+    c.downed = (e.is_offcycle & kDownedFlag) != 0;
+  } else {
+    if (e.value >= 0) return false;
+    c.amount = std::uint64_t(-std::int64_t(e.value));
+    c.downed = (e.is_offcycle & kDownedFlag) != 0 || (e.is_offcycle & 0x1F) == 1;
+  }
+  if (e.iff != 0) return false;  // healing an enemy is not support
+  // The add-on's records name both ends by instance id.
+  const auto healer = history.resolve(e.src_instance_id, e.time);
+  if (!healer) return false;
+  const auto target = history.resolve(e.dst_instance_id, e.time);
+  if (!target) return false;
+  c.time = e.time;
+  c.healer_agent = *healer;
+  c.target_agent = *target;
+  c.skill_id = e.skill_id;
+  c.master_instance_id = e.src_master_instance_id;
+  c.direct = e.buff == 0;
+  c.barrier = e.is_shields != 0;
+  c.primary = std::int8_t(e.is_offcycle) < kFirstSecondaryMark;
+  return true;
+}
+
+}  // namespace
+
+bool healing_present(std::span<const evtc::CombatEvent> events) {
+  for (const auto& e : events) {
+    if (is_signature_event(e)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// One scan both detects the add-on and collects its records; without the signature they are dropped.
+std::vector<HealRecord> collect_heal_records(std::span<const evtc::CombatEvent> events, const InstanceHistory& history,
+                                             const ActorLookups& actors, bool& present) {
+  present = false;
+  std::vector<Candidate> candidates;
+  for (const auto& e : events) {
+    if (e.is_statechange != kExtension && e.is_statechange != kExtensionCombat) continue;
+    if (!present && is_signature_event(e)) present = true;
+    if (e.pad != kHealingSignature) continue;
+    Candidate c;
+    if (read_candidate(e, history, c)) candidates.push_back(c);
+  }
+  std::vector<HealRecord> records;
+  if (!present || candidates.empty()) return records;
+
+  // Healers (separately for healing and barrier) that have primary records drop their secondary ones.
+  AddressIndex primary_heal;
+  AddressIndex primary_barrier;
+  for (const Candidate& c : candidates) {
+    if (c.primary) (c.barrier ? primary_barrier : primary_heal).set(c.healer_agent, 1);
+  }
+
+  records.reserve(candidates.size());
+  for (const Candidate& c : candidates) {
+    if (!c.primary && (c.barrier ? primary_barrier : primary_heal).contains(c.healer_agent)) continue;
+    // A pet's or spirit's heal is its master's.
+    const std::uint32_t* healer = actors.player(c.healer_agent);
+    if (!healer && c.master_instance_id != 0) {
+      if (const auto master = history.resolve(c.master_instance_id, c.time)) healer = actors.player(*master);
+    }
+    if (!healer) continue;
+    const std::uint32_t* target = actors.player(c.target_agent);
+    records.push_back(HealRecord{
+        std::int64_t(c.time),
+        actors.player_keys[*healer],
+        target ? actors.player_keys[*target] : c.target_agent,
+        c.amount,
+        c.skill_id,
+        *healer,
+        target ? std::int32_t(*target) : kNoActor,
+        c.direct,
+        c.barrier,
+        c.downed,
+    });
+  }
+  return records;
+}
+
+}  // namespace
+
+std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> events, const InstanceHistory& history,
+                                             const ActorLookups& actors) {
+  bool present = false;
+  return collect_heal_records(events, history, actors, present);
+}
+
 HealingResult compute_healing(const AnalysisInput& in) {
-  return HealingResult{healing_extension_present(in.events),
-                       std::vector<report::HealingOut>(in.actors.player_keys.size())};
+  HealingResult result;
+  result.healing.resize(in.actors.player_keys.size());
+  const std::vector<HealRecord> records = collect_heal_records(in.events, in.history, in.actors, result.present);
+  for (const HealRecord& r : records) {
+    report::HealingOut& h = result.healing[r.healer_index];
+    if (r.barrier) {
+      h.barrier_out += r.amount;
+      continue;
+    }
+    h.healing_out_total += r.amount;
+    if (r.target == r.healer) h.healing_out_self += r.amount;
+    if (r.downed) h.downed_healing_out += r.amount;
+  }
+  for (report::HealingOut& h : result.healing) h.healing_out_allies = h.healing_out_total - h.healing_out_self;
+  return result;
 }
 
 }  // namespace tessar::analysis

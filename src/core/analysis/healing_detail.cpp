@@ -1,0 +1,82 @@
+#include "analysis/healing_detail.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "analysis/healing.hpp"
+
+namespace tessar::analysis {
+
+namespace {
+
+void add_to_skill(std::map<std::uint32_t, HealSkillStats>& skills, const HealRecord& r) {
+  HealSkillStats& s = skills[r.skill_id];
+  if (s.hits == 0) {
+    s.skill_id = r.skill_id;
+    s.min = s.max = r.amount;
+  } else {
+    s.min = std::min(s.min, r.amount);
+    s.max = std::max(s.max, r.amount);
+  }
+  s.total += r.amount;
+  ++s.hits;
+  if (r.downed && !r.barrier) s.downed_total += r.amount;
+  if (!r.direct) s.indirect = true;
+}
+
+std::vector<HealSkillStats> flatten(const std::map<std::uint32_t, HealSkillStats>& skills) {
+  std::vector<HealSkillStats> out;
+  out.reserve(skills.size());
+  for (const auto& [id, s] : skills) out.push_back(s);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<PlayerHealingDetail>> healing_detail(std::span<const evtc::CombatEvent> events,
+                                                               const InstanceHistory& history,
+                                                               const ActorLookups& actors, std::uint64_t duration_ms,
+                                                               std::uint64_t log_start) {
+  if (!healing_present(events)) return std::nullopt;
+  const std::size_t players = actors.player_keys.size();
+  // A heal in the last, partial second still gets a bucket of its own.
+  const std::size_t buckets = std::size_t((duration_ms + 999) / 1000) + 1;
+
+  std::vector<PlayerHealingDetail> detail(players);
+  std::vector<std::map<std::uint32_t, HealSkillStats>> heal_skills(players);
+  std::vector<std::map<std::uint32_t, HealSkillStats>> barrier_skills(players);
+  for (PlayerHealingDetail& d : detail) {
+    d.healing_per_target.resize(players);
+    d.barrier_per_target.resize(players);
+    d.healing_per_second.resize(buckets);
+  }
+
+  for (const HealRecord& r : extract_heal_records(events, history, actors)) {
+    PlayerHealingDetail& d = detail[r.healer_index];
+    if (r.target_index != kNoActor) {
+      if (r.barrier) {
+        d.barrier_per_target[std::size_t(r.target_index)] += r.amount;
+      } else {
+        TargetHealing& t = d.healing_per_target[std::size_t(r.target_index)];
+        t.total += r.amount;
+        if (r.downed) t.downed_total += r.amount;
+      }
+    }
+    add_to_skill(r.barrier ? barrier_skills[r.healer_index] : heal_skills[r.healer_index], r);
+    if (r.barrier) continue;
+    // Seconds are rounded up: a heal at exactly 1000 ms is in second 1, one at 1001 ms in second 2.
+    const std::uint64_t since_start = r.time > std::int64_t(log_start) ? std::uint64_t(r.time) - log_start : 0;
+    const std::uint64_t bucket = (since_start + 999) / 1000;
+    if (bucket < buckets) d.healing_per_second[bucket] += r.amount;
+  }
+
+  for (std::size_t i = 0; i < players; ++i) {
+    detail[i].healing_per_skill = flatten(heal_skills[i]);
+    detail[i].barrier_per_skill = flatten(barrier_skills[i]);
+    auto& series = detail[i].healing_per_second;
+    for (std::size_t k = 1; k < series.size(); ++k) series[k] += series[k - 1];
+  }
+  return detail;
+}
+
+}  // namespace tessar::analysis
