@@ -49,8 +49,8 @@ Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> inpu
 
   const auto history = analysis::InstanceHistory::build(log->events);
   const auto context = wvw::build_fight_context(*log, history);
-  const auto result = analysis::analyse(*log, context, history);
-  const auto report = report::assemble_report(context, result, kLibraryVersion, options);
+  auto result = analysis::analyse(*log, context, history, options);
+  const auto report = report::assemble_report(context, std::move(result), kLibraryVersion, options);
   return report::to_json(report);
 }
 

@@ -48,7 +48,8 @@ std::set<std::uint32_t> used_skill_ids(const std::vector<PlayerRecord>& players)
 
 }  // namespace
 
-AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context, const InstanceHistory& history) {
+AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context, const InstanceHistory& history,
+                       const AnalysisOptions& options) {
   const std::span<const evtc::CombatEvent> events = log.events;
   // Step 1 (the instance-id history) is built by the caller, which shares it with the fight context.
   const ActorLookups actors = build_actor_lookups(context);                      // 2
@@ -119,10 +120,12 @@ AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& cont
   for (std::size_t i = 0; i < players.size(); ++i) players[i].skill_damage = std::move(skills[i]);
 
   // 15: per-second series and per-target rates.
-  SeriesResult series = compute_player_series(in);
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    players[i].per_second = std::move(series.per_second[i]);
-    players[i].dps_targets = std::move(series.dps_targets[i]);
+  if (options.timeseries) {
+    SeriesResult series = compute_player_series(in);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      players[i].per_second = std::move(series.per_second[i]);
+      players[i].dps_targets = std::move(series.dps_targets[i]);
+    }
   }
 
   // 16, 17: hit statistics and defenses.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/instance_history.hpp"
+#include "analysis/options.hpp"
 #include "analysis/skill_map.hpp"
 #include "evtc/log.hpp"
 #include "report/records.hpp"
@@ -61,7 +62,9 @@ struct AnalysisResult {
   std::map<std::uint32_t, SkillInfo> skill_map;
 };
 
-AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                       const InstanceHistory& history);
+// The per-second series are large and feed nothing else, so they are built only when the
+// timeseries flag asks for them; every other pass always runs.
+AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context, const InstanceHistory& history,
+                       const AnalysisOptions& options);
 
 }  // namespace tessar::analysis

@@ -29,7 +29,7 @@ Encounter make_encounter(const wvw::FightContext& c) {
 
 // Identity comes from the context, statistics from the analysis; the flags decide which of the
 // optional blocks, computed on every call, are copied out.
-PlayerOut make_player(const wvw::PlayerActor& a, const analysis::PlayerRecord& r, const AnalysisOptions& options) {
+PlayerOut make_player(const wvw::PlayerActor& a, analysis::PlayerRecord& r, const AnalysisOptions& options) {
   PlayerOut p;
   p.account = a.account;
   p.character = a.character;
@@ -42,7 +42,7 @@ PlayerOut make_player(const wvw::PlayerActor& a, const analysis::PlayerRecord& r
   p.marker = a.marker;
   if (a.commander_tag) p.commander_tag = CommanderTag{a.commander_tag->variant, a.commander_tag->guid};
   p.guild_id = a.guild_id;
-  p.damage = r.damage;
+  p.damage = std::move(r.damage);
   p.downs_dealt = r.downs_dealt;
   p.kills_dealt = r.kills_dealt;
   p.downs_taken = r.downs_taken;
@@ -51,21 +51,21 @@ PlayerOut make_player(const wvw::PlayerActor& a, const analysis::PlayerRecord& r
   p.cc = r.cc;
   p.downs_contribution = r.downs_contribution;
   p.downed_by = r.downed_by;
-  p.boons = r.boons;
+  p.boons = std::move(r.boons);
   p.support = r.support;
-  p.healing = r.healing;
+  p.healing = std::move(r.healing);
   p.hit_stats = r.hit_stats;
   p.aftercast = r.aftercast;
   p.defenses = r.defenses;
   if (options.skill_damage) {
-    p.per_target = r.per_target;
-    p.skill_damage = r.skill_damage;
+    p.per_target = std::move(r.per_target);
+    p.skill_damage = std::move(r.skill_damage);
   }
   if (options.timeseries) {
-    p.per_second = r.per_second;
-    p.dps_targets = r.dps_targets;
+    p.per_second = std::move(r.per_second);
+    p.dps_targets = std::move(r.dps_targets);
   }
-  if (options.rotation) p.rotation = r.rotation;
+  if (options.rotation) p.rotation = std::move(r.rotation);
   return p;
 }
 
@@ -89,7 +89,7 @@ Timeline make_timeline(const analysis::SquadTimeline& t) {
 
 }  // namespace
 
-Report assemble_report(const wvw::FightContext& context, const analysis::AnalysisResult& analysis,
+Report assemble_report(const wvw::FightContext& context, analysis::AnalysisResult analysis,
                        const std::string& version, const AnalysisOptions& options) {
   Report r;
   r.encounter = make_encounter(context);

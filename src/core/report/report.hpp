@@ -10,7 +10,8 @@
 namespace tessar::report {
 
 // Copies what the Report needs out of its inputs; the caller drops them afterwards.
-Report assemble_report(const wvw::FightContext& context, const analysis::AnalysisResult& analysis,
+// Takes the analysis result over: its large blocks move into the Report instead of being copied.
+Report assemble_report(const wvw::FightContext& context, analysis::AnalysisResult analysis,
                        const std::string& version, const AnalysisOptions& options);
 
 }  // namespace tessar::report
