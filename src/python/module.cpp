@@ -250,6 +250,8 @@ class Converter {
             return text(v);
           } else if constexpr (std::is_same_v<T, Array>) {
             return array(v, depth);
+          } else if constexpr (std::is_same_v<T, UIntArray>) {
+            return uint_array(v);
           } else {
             return object(v, depth);
           }
@@ -272,6 +274,17 @@ class Converter {
     if (!list) return nullptr;
     for (std::size_t i = 0; i < a.size(); ++i) {
       PyObject* item = convert(a[i], depth + 1);
+      if (!item) return nullptr;
+      PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item
+    }
+    return list.release();
+  }
+
+  static PyObject* uint_array(const tessar::json::UIntArray& a) {
+    Ref list(PyList_New(Py_ssize_t(a.items.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < a.items.size(); ++i) {
+      PyObject* item = PyLong_FromUnsignedLongLong(a.items[i]);
       if (!item) return nullptr;
       PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item
     }
@@ -310,7 +323,43 @@ class Converter {
   std::unordered_map<std::string_view, PyObject*> keys_;  // owned references
 };
 
+// Conversion creates millions of lists and dicts, none of them part of a cycle; left running,
+// the cyclic collector would repeatedly walk the growing result. It is paused for the conversion
+// and restored to its previous state afterwards (it is only ever switched back on if it was on).
+class CollectorPause {
+ public:
+  CollectorPause() : gc_(PyImport_ImportModule("gc")) {
+    if (!gc_) {
+      PyErr_Clear();  // without the gc module there is nothing to pause
+      return;
+    }
+    Ref enabled(PyObject_CallMethod(gc_.get(), "isenabled", nullptr));
+    paused_ = enabled && PyObject_IsTrue(enabled.get()) == 1;
+    if (paused_) {
+      Ref r(PyObject_CallMethod(gc_.get(), "disable", nullptr));
+      paused_ = bool(r);
+    }
+    PyErr_Clear();
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+  ~CollectorPause() {
+    if (!paused_) return;
+    // Keep an exception that the conversion raised across the call that re-enables collection.
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    Ref r(PyObject_CallMethod(gc_.get(), "enable", nullptr));
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+  }
+
+ private:
+  Ref gc_;
+  bool paused_ = false;
+};
+
 PyObject* to_python(const tessar::json::Value& tree) {
+  CollectorPause pause;
   Converter converter;
   return converter.convert(tree);
 }

@@ -29,8 +29,14 @@ class Object {
 
 struct Null {};
 
+// An array of unsigned integers stored packed: per-second series hold millions of them, and a
+// full Value per element would cost five times the memory.
+struct UIntArray {
+  std::vector<std::uint64_t> items;
+};
+
 struct Value {
-  std::variant<Null, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object> v;
+  std::variant<Null, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object, UIntArray> v;
 
   Value() : v(Null{}) {}
   Value(Null) : v(Null{}) {}
@@ -47,6 +53,7 @@ struct Value {
   Value(std::string_view s) : v(std::string(s)) {}
   Value(Array a) : v(std::move(a)) {}
   Value(Object o) : v(std::move(o)) {}
+  Value(UIntArray a) : v(std::move(a)) {}
 };
 
 }  // namespace tessar::json

@@ -17,8 +17,6 @@ using json::Value;
 static Value number(double d) { return std::isfinite(d) ? Value(d) : Value(); }
 
 static Value to_value(bool v) { return v; }
-static Value to_value(std::uint32_t v) { return v; }
-static Value to_value(std::uint64_t v) { return v; }
 static Value to_value(double v) { return number(v); }
 static Value to_value(const std::string& v) { return v; }
 
@@ -30,8 +28,15 @@ static Array list_of(const std::vector<T>& items) {
   return a;
 }
 
+// Series of unsigned counts and sums go into the tree packed.
+static Value list_of(const std::vector<std::uint64_t>& items) { return json::UIntArray{items}; }
+static Value list_of(const std::vector<std::uint32_t>& items) {
+  return json::UIntArray{std::vector<std::uint64_t>(items.begin(), items.end())};
+}
+
 template <class T>
 static Value to_value(const std::vector<T>& items) { return list_of(items); }
+
 
 // "omitted when absent"
 template <class T>
