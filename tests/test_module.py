@@ -318,3 +318,17 @@ def test_anonymize_file_writes_one_entry_archive_and_returns_the_count(tmp_path)
     [(name, data)] = read_zip_entries(out.read_bytes())
     assert name == "new.evtc"
     assert data.startswith(b"EVTC") and b"Recorder" not in data and b"Friend" not in data
+
+
+@pytest.mark.parametrize("enabled", [True, False])
+def test_conversion_leaves_the_garbage_collector_as_it_found_it(enabled, log_bytes):
+    import gc
+    was = gc.isenabled()
+    try:
+        (gc.enable if enabled else gc.disable)()
+        tessar.parse_bytes(log_bytes, timeseries=True)
+        with pytest.raises(ValueError):
+            tessar.parse_bytes(b"")
+        assert gc.isenabled() is enabled
+    finally:
+        (gc.enable if was else gc.disable)()
