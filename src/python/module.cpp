@@ -280,13 +280,23 @@ class Converter {
     return list.release();
   }
 
+  // Cumulative series repeat a value for as long as nothing is added, so a run of equal values
+  // shares one int object (ints are immutable).
   static PyObject* uint_array(const tessar::json::UIntArray& a) {
     Ref list(PyList_New(Py_ssize_t(a.items.size())));
     if (!list) return nullptr;
+    PyObject* previous = nullptr;
     for (std::size_t i = 0; i < a.items.size(); ++i) {
-      PyObject* item = PyLong_FromUnsignedLongLong(a.items[i]);
-      if (!item) return nullptr;
-      PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item
+      PyObject* item;
+      if (previous && a.items[i] == a.items[i - 1]) {
+        Py_INCREF(previous);
+        item = previous;
+      } else {
+        item = PyLong_FromUnsignedLongLong(a.items[i]);
+        if (!item) return nullptr;
+      }
+      PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item; the list keeps it alive
+      previous = item;
     }
     return list.release();
   }
