@@ -4,14 +4,9 @@
 
 namespace tessar::analysis {
 
+using namespace evtc::kinds;
+
 namespace {
-
-constexpr std::uint8_t kPointOfView = 13;
-constexpr std::uint8_t kTeamChange = 22;
-
-// Outcomes that are not damage: 10 marks a skill-channel, 12 a crowd-control hit.
-constexpr std::uint8_t kResultChannel = 10;
-constexpr std::uint8_t kResultCrowdControl = 12;
 
 // The player index of the agent that held `instance_id` at `time`, if that agent is a player.
 std::optional<std::uint32_t> player_behind(std::uint16_t instance_id, std::uint64_t time, const ActorLookups& actors,
@@ -99,7 +94,7 @@ std::vector<MinionHit> collect_minion_hits(std::span<const evtc::CombatEvent> ev
   for (std::size_t i = 0; i < events.size(); ++i) {
     const evtc::CombatEvent& e = events[i];
     // Cheap field tests first; the master look-up is a binary search.
-    if (!is_damage_event(e) || e.result == kResultChannel || e.result == kResultCrowdControl || e.iff == 0) continue;
+    if (!is_damage_event(e) || e.result == kResultBreakbar || e.result == kResultCrowdControl || e.iff == 0) continue;
     const std::uint64_t amount = damage_amount(e);
     if (amount == 0) continue;
     const auto master = minion_master_of(e, sides[i], actors, team, history);

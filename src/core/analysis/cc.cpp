@@ -2,10 +2,9 @@
 
 namespace tessar::analysis {
 
-namespace {
+using namespace evtc::kinds;
 
-constexpr std::uint8_t kResultCrowdControl = 12;
-constexpr std::uint8_t kStunBreak = 56;
+namespace {
 
 std::uint64_t non_negative(std::int32_t v) { return v > 0 ? std::uint64_t(v) : 0; }
 

@@ -8,14 +8,9 @@
 
 namespace tessar::analysis {
 
-namespace {
+using namespace evtc::kinds;
 
-constexpr std::uint8_t kBuffRemoveAll = 72;  // the new encoding's boon removal
-constexpr std::uint8_t kResultChannel = 10;
-constexpr std::uint8_t kResultCrowdControl = 12;
-constexpr std::uint8_t kResultDowned = 9;
-constexpr std::uint8_t kRemoveAll = 1;
-constexpr std::uint8_t kRemoveSingle = 2;
+namespace {
 
 // A victim counts as back at full health from 99 %; rounding in the health records keeps many
 // agents just short of 100.
@@ -41,7 +36,7 @@ enum class Pressure { kNone, kHit, kStrip, kImpair };
 Pressure pressure_of(const evtc::CombatEvent& e) {
   if (e.is_statechange == 0) {
     if (e.is_buff_remove == 0) {
-      return e.is_activation == 0 && e.result != kResultChannel ? Pressure::kHit : Pressure::kNone;
+      return e.is_activation == 0 && e.result != kResultBreakbar ? Pressure::kHit : Pressure::kNone;
     }
     if (e.is_buff_remove == kRemoveAll) return is_boon(e.skill_id) ? Pressure::kStrip : Pressure::kNone;
     if (e.is_buff_remove == kRemoveSingle) return e.is_shields != 0 ? Pressure::kImpair : Pressure::kNone;

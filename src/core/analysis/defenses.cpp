@@ -7,10 +7,9 @@
 
 namespace tessar::analysis {
 
-namespace {
+using namespace evtc::kinds;
 
-constexpr std::uint8_t kCastStart = 67;
-constexpr std::uint8_t kBuffRemoveAll = 72;
+namespace {
 
 std::uint64_t floored(std::int32_t v) { return v > 0 ? std::uint64_t(v) : 0; }
 

@@ -2,13 +2,7 @@
 
 namespace tessar::analysis {
 
-namespace {
-
-constexpr std::uint8_t kChangeDead = 4;
-constexpr std::uint8_t kResultKillingBlow = 8;
-constexpr std::uint8_t kResultDowned = 9;
-
-}  // namespace
+using namespace evtc::kinds;
 
 DownsResult compute_downs(const AnalysisInput& in) {
   const std::size_t n = in.actors.player_keys.size();

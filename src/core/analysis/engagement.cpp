@@ -6,10 +6,9 @@
 
 namespace tessar::analysis {
 
-namespace {
+using namespace evtc::kinds;
 
-constexpr std::uint8_t kResultChannel = 10;
-constexpr std::uint8_t kResultCrowdControl = 12;
+namespace {
 
 // One damaging source of the enemy side, before it is credited to its owner.
 struct SourceSum {
@@ -52,7 +51,7 @@ Engagement find_engagement(const AnalysisInput& in, const DamageResult& damage) 
     if (amount == 0 || s.dst_player == kNoActor) continue;
     if (s.src_enemy != kNoActor) engaged[std::size_t(s.src_enemy)] = true;
 
-    if (e.result == kResultChannel || e.iff == 0 || s.src_player != kNoActor) continue;
+    if (e.result == kResultBreakbar || e.iff == 0 || s.src_player != kNoActor) continue;
     const std::uint32_t* slot = source_index.find(e.src_agent);
     if (!slot) {
       source_index.set(e.src_agent, std::uint32_t(sources.size()));

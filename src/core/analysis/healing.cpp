@@ -2,12 +2,12 @@
 
 namespace tessar::analysis {
 
+using namespace evtc::kinds;
+
 namespace {
 
 // The add-on writes its records as state changes 40 and 49 and announces itself with a state
 // change 40 whose source holds the signature and, above it, the add-on's record version.
-constexpr std::uint8_t kExtension = 40;
-constexpr std::uint8_t kExtensionCombat = 49;
 constexpr std::uint8_t kDownedFlag = 0x20;
 // is_offcycle read as a signed byte at 64 or above marks a non-primary record; a healer's
 // non-primary records are used only when it has no primary ones, so one heal is not counted twice.

@@ -10,7 +10,6 @@
 
 namespace tessar::analysis {
 
-inline constexpr std::uint8_t kHealthUpdate = 8;
 
 struct HealthSample {
   std::uint64_t time;
@@ -44,7 +43,7 @@ struct HealthTrackOptions {
 
 // The sample a health update gives, or none (another kind of event, or a dropped reading).
 inline std::optional<HealthSample> health_sample(const evtc::CombatEvent& e, HealthTrackOptions options) {
-  if (e.is_statechange != kHealthUpdate) return std::nullopt;
+  if (e.is_statechange != evtc::kinds::kHealthUpdate) return std::nullopt;
   if (options.drop_above_200 && e.dst_agent > 20000) return std::nullopt;
   return HealthSample{e.time, health_percent(e)};
 }

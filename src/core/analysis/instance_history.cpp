@@ -4,13 +4,11 @@
 
 namespace tessar::analysis {
 
+using namespace evtc::kinds;
+
 namespace {
 
 constexpr std::size_t kInstanceIds = 65536;
-
-// Extension records reuse the instance fields for their own data.
-constexpr std::uint8_t kExtension = 40;
-constexpr std::uint8_t kExtensionSecond = 49;
 
 void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t time, std::uint64_t agent) {
   if (!list.empty() && list.back().agent == agent) return;
@@ -31,7 +29,8 @@ InstanceHistory InstanceHistory::build(std::span<const evtc::CombatEvent> events
   // One list per possible id so that a look-up is a plain index.
   h.lists_.resize(kInstanceIds);
   for (const auto& e : events) {
-    if (e.is_statechange == kExtension || e.is_statechange == kExtensionSecond) continue;
+    // Extension records reuse the instance fields for their own data.
+    if (e.is_statechange == kExtension || e.is_statechange == kExtensionCombat) continue;
     if (e.src_instance_id != 0) add_entry(h.lists_[e.src_instance_id], e.time, e.src_agent);
     if (e.dst_instance_id != 0) add_entry(h.lists_[e.dst_instance_id], e.time, e.dst_agent);
   }

@@ -161,8 +161,8 @@ std::vector<std::vector<report::RotationSkill>> compute_rotation(const AnalysisI
   for (const evtc::CombatEvent& e : in.events) {
     bool is_end;
     if (in.new_encoding) {
-      if (e.is_statechange != 67 && e.is_statechange != 68) continue;
-      is_end = e.is_statechange == 68;
+      if (e.is_statechange != evtc::kinds::kCastStart && e.is_statechange != evtc::kinds::kCastEnd) continue;
+      is_end = e.is_statechange == evtc::kinds::kCastEnd;
     } else {
       if (e.is_statechange != 0 || e.is_activation == 0 || e.is_activation > 6) continue;
       is_end = e.is_activation >= 3;

@@ -2,10 +2,9 @@
 
 namespace tessar::analysis {
 
-namespace {
+using namespace evtc::kinds;
 
-constexpr std::uint8_t kCastStart = 67;
-constexpr std::uint8_t kBuffRemoveAll = 72;
+namespace {
 
 // A removal of every stack of a buff: the only removal that counts as a cleanse or a strip.
 bool is_remove_all(const evtc::CombatEvent& e, bool new_encoding) {

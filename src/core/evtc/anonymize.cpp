@@ -7,13 +7,14 @@
 
 namespace tessar::evtc {
 
+using namespace kinds;
+
 namespace {
 
 constexpr std::size_t kAgentSize = 96;
 constexpr std::size_t kNameOffset = 28;
 constexpr std::size_t kNameSize = 64;
 constexpr std::uint64_t kSkillSize = 68;
-constexpr std::uint8_t kGuildKind = 29;
 constexpr std::size_t kStateChangeOffset = 56;
 // dst_agent, value and buff_damage: where a guild event carries the guild's identifier.
 constexpr std::size_t kGuildIdOffset = 16;
@@ -78,7 +79,7 @@ Expected<std::uint32_t, LogError> anonymize_raw_evtc(Bytes& raw) {
   const std::uint64_t events_at = skill_count_at + 4 + kSkillSize * skill_count;
   // Guild identifiers tie players to their guilds as surely as names do.
   for (std::uint64_t at = events_at; at + kEventSize <= len; at += kEventSize) {
-    if (p[at + kStateChangeOffset] == kGuildKind) std::memset(p + at + kGuildIdOffset, 0, kGuildIdSize);
+    if (p[at + kStateChangeOffset] == kGuild) std::memset(p + at + kGuildIdOffset, 0, kGuildIdSize);
   }
   return rewritten;
 }

@@ -9,6 +9,8 @@
 
 namespace tessar::evtc {
 
+using namespace kinds;
+
 namespace {
 
 // One flag per possible kind byte; kinds the tables do not name (including everything above 83)
@@ -31,8 +33,6 @@ constexpr KindTable kSourceKinds = make_table({{0, 8},   {11, 13}, {18, 24}, {27
 constexpr KindTable kDestinationKinds = make_table({{0, 0},   {18, 18}, {23, 23}, {45, 45}, {47, 47},
                                                     {51, 51}, {58, 58}, {62, 62}, {67, 67}, {69, 72}});
 
-constexpr std::uint8_t kContentGuidKind = 46;
-
 }  // namespace
 
 bool is_source_kind(std::uint8_t kind) { return kSourceKinds.flags[kind]; }
@@ -48,7 +48,7 @@ bool new_event_encoding(std::string_view build) {
 std::vector<ContentGuidEntry> collect_content_guids(std::span<const CombatEvent> events) {
   std::vector<ContentGuidEntry> out;
   for (const CombatEvent& e : events) {
-    if (e.is_statechange != kContentGuidKind) continue;
+    if (e.is_statechange != kContentGuid) continue;
     ContentGuidEntry g{};
     g.kind = e.overstack_value < 7 ? e.overstack_value : 7;
     g.content_type = e.overstack_value;

@@ -41,6 +41,51 @@ static_assert(alignof(CombatEvent) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "events 
 
 constexpr std::size_t kEventSize = 64;
 
+// The values of the small event fields that the system tells apart, named once for every reader.
+namespace kinds {
+
+// State-change kinds (`is_statechange`).
+inline constexpr std::uint8_t kChangeUp = 3;
+inline constexpr std::uint8_t kChangeDead = 4;
+inline constexpr std::uint8_t kChangeDown = 5;
+inline constexpr std::uint8_t kHealthUpdate = 8;
+inline constexpr std::uint8_t kPointOfView = 13;
+inline constexpr std::uint8_t kGameBuild = 15;
+inline constexpr std::uint8_t kBuffInitial = 18;  // a stack present when recording started
+inline constexpr std::uint8_t kPosition = 19;
+inline constexpr std::uint8_t kTeamChange = 22;
+inline constexpr std::uint8_t kMapId = 25;
+inline constexpr std::uint8_t kStackActive = 27;
+inline constexpr std::uint8_t kStackReset = 28;
+inline constexpr std::uint8_t kGuild = 29;
+inline constexpr std::uint8_t kBuffInformation = 30;
+inline constexpr std::uint8_t kMarker = 37;
+inline constexpr std::uint8_t kExtension = 40;  // the healing add-on's records
+inline constexpr std::uint8_t kContentGuid = 46;
+inline constexpr std::uint8_t kExtensionCombat = 49;
+inline constexpr std::uint8_t kStunBreak = 56;
+// The new encoding's dedicated kinds for casts and buff changes.
+inline constexpr std::uint8_t kCastStart = 67;
+inline constexpr std::uint8_t kCastEnd = 68;
+inline constexpr std::uint8_t kBuffApply = 69;
+inline constexpr std::uint8_t kBuffExtend = 70;
+inline constexpr std::uint8_t kBuffRemoveSingle = 71;
+inline constexpr std::uint8_t kBuffRemoveAll = 72;
+inline constexpr std::uint8_t kWvwTeams = 74;
+inline constexpr std::uint8_t kTickRate = 84;
+
+// Strike results (`result`) that are not plain hits.
+inline constexpr std::uint8_t kResultKillingBlow = 8;
+inline constexpr std::uint8_t kResultDowned = 9;
+inline constexpr std::uint8_t kResultBreakbar = 10;
+inline constexpr std::uint8_t kResultCrowdControl = 12;
+
+// Buff removals in classic records (`is_buff_remove`).
+inline constexpr std::uint8_t kRemoveAll = 1;
+inline constexpr std::uint8_t kRemoveSingle = 2;
+
+}  // namespace kinds
+
 // A GUID event (state change 46) seen while reading, kept for marker and team look-ups.
 struct ContentGuidEntry {
   std::uint32_t kind;          // content type clamped to at most 7

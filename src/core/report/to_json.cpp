@@ -37,7 +37,6 @@ static Value list_of(const std::vector<std::uint32_t>& items) {
 template <class T>
 static Value to_value(const std::vector<T>& items) { return list_of(items); }
 
-
 // "omitted when absent"
 template <class T>
 static void set_optional(Object& o, const char* key, const std::optional<T>& v) {

@@ -11,15 +11,9 @@
 
 namespace tessar::wvw {
 
-namespace {
+using namespace evtc::kinds;
 
-constexpr std::uint8_t kPointOfView = 13;
-constexpr std::uint8_t kTeamChange = 22;
-constexpr std::uint8_t kMapId = 25;
-constexpr std::uint8_t kGuild = 29;
-constexpr std::uint8_t kMarker = 37;
-constexpr std::uint8_t kWvwTeams = 74;
-constexpr std::uint8_t kTickRate = 84;
+namespace {
 
 constexpr std::uint32_t kTeamContent = 4;
 constexpr std::uint8_t kIffFoe = 1;

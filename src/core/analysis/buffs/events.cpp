@@ -9,20 +9,9 @@
 
 namespace tessar::analysis {
 
+using namespace evtc::kinds;
+
 namespace {
-
-// State-change kinds that carry buff changes.
-constexpr std::uint8_t kBuffInitial = 18;  // a stack present when recording started
-constexpr std::uint8_t kStackActive = 27;
-constexpr std::uint8_t kStackReset = 28;
-constexpr std::uint8_t kBuffInformation = 30;
-constexpr std::uint8_t kBuffApply = 69;  // the new encoding's dedicated kinds
-constexpr std::uint8_t kBuffExtend = 70;
-constexpr std::uint8_t kBuffRemoveSingle = 71;
-constexpr std::uint8_t kBuffRemoveAll = 72;
-
-constexpr std::uint8_t kRemoveAll = 1;
-constexpr std::uint8_t kRemoveSingle = 2;
 
 // Stack counts beyond this are treated as this many.
 constexpr std::uint32_t kMaxCapacity = 99;

@@ -8,9 +8,9 @@
 
 namespace tessar::analysis {
 
-namespace {
+using namespace evtc::kinds;
 
-constexpr std::uint8_t kBuffInformation = 30;
+namespace {
 
 // A removal names the remaining time it saw; the stack it removed may differ from our replay by
 // a few milliseconds of clock skew.
