@@ -14,7 +14,8 @@ Per input, each mode runs a few times and the median counts:
   ei-all      tessar.parse_file_ei, every flag set ("n/a" while it is not available)
 Peak memory is the growth of the peak resident size over one call, measured in a fresh child
 process per input and mode after the input bytes are loaded, against the raw image size.
-Results are printed and written to bench/results.md.
+Results are printed and written to bench/results.md, each row marked against the targets below
+(TIME_TARGETS, MEMORY_TARGET).
 """
 
 import datetime
@@ -42,6 +43,10 @@ SYNTHETIC = dict(events=2_000_000, seed=1, build="20260430")
 ALL_FLAGS = dict(replay=True, skill_damage=True, timeseries=True, missiles=True, rotation=True, modifiers=True)
 MODES = ("inflate", "decode", "parse", "parse-all", "ei-all")
 BUDGET_S = 1.0  # time per mode and input; every mode runs at least 3 times
+# Targets of this round: time as a multiple of inflation per mode, peak memory as a multiple of
+# the raw image.
+TIME_TARGETS = {"parse": 3.0, "parse-all": 3.5}
+MEMORY_TARGET = 2.5
 
 
 def zip_entry(data):
@@ -193,7 +198,7 @@ def main(argv):
             print("  ".join(c.rjust(w) for c, w in zip(format_row(rows[-1]), WIDTHS)), flush=True)
         del data, raw
 
-    header = "| " + " | ".join(COLUMNS) + " |\n|---|---|---:|---:|---:|---:|---:|---:|\n"
+    header = "| " + " | ".join(COLUMNS) + " |\n|---|---|---:|---:|---:|---:|---:|---:|---|\n"
     table = header + "\n".join("| " + " | ".join(format_row(r)) + " |" for r in rows)
     text = (f"# Benchmark results\n\n"
             f"- date: {datetime.date.today().isoformat()}\n"
@@ -204,23 +209,37 @@ def main(argv):
             f"peak memory is the growth of the peak RSS over one call in a fresh process, "
             f"'x raw' its ratio to the inflated EVTC image (Python's zlib alone, the inflate row, "
             f"peaks at about 2 x raw: it collects the output in blocks and joins them)\n"
-            f"- targets: decode <= 1.5 x inflate; peak memory <= 2.5 x raw image\n\n"
+            f"- targets: {targets_text()}; 'target' says whether a row meets them\n\n"
             f"{table}\n")
     (BENCH / "results.md").write_text(text, encoding="utf-8")
     print(f"\nwritten to {BENCH / 'results.md'}")
     return 0
 
 
-COLUMNS = ("input", "mode", "events", "ms", "events/s", "x inflate", "peak MB", "x raw")
-WIDTHS = (46, 9, 8, 9, 12, 9, 8, 6)
+COLUMNS = ("input", "mode", "events", "ms", "events/s", "x inflate", "peak MB", "x raw", "target")
+WIDTHS = (46, 9, 8, 9, 12, 9, 8, 6, 6)
+
+
+def targets_text():
+    return "; ".join([f"{mode} <= {limit:g} x inflate" for mode, limit in TIME_TARGETS.items()]
+                     + [f"peak memory of every parsing mode <= {MEMORY_TARGET:g} x raw image"])
+
+
+def verdict(mode, ratio, memory):
+    """'ok' or 'MISSED' for the rows that have targets, '' for the others."""
+    if mode == "inflate":
+        return ""
+    met = memory <= MEMORY_TARGET and ratio <= TIME_TARGETS.get(mode, float("inf"))
+    return "ok" if met else "MISSED"
 
 
 def format_row(r):
     name, mode, events, seconds, floor, peak, raw_size = r
     if seconds is None:
-        return [name, mode, f"{events}", "n/a", "n/a", "n/a", "n/a", "n/a"]
+        return [name, mode, f"{events}", "n/a", "n/a", "n/a", "n/a", "n/a", ""]
+    ratio, memory = seconds / floor, peak / raw_size
     return [name, mode, f"{events}", f"{seconds * 1000:.1f}", f"{events / seconds:,.0f}",
-            f"{seconds / floor:.2f}", f"{peak / 2**20:.1f}", f"{peak / raw_size:.2f}"]
+            f"{ratio:.2f}", f"{peak / 2**20:.1f}", f"{memory:.2f}", verdict(mode, ratio, memory)]
 
 
 if __name__ == "__main__":

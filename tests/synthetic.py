@@ -15,19 +15,28 @@ enemies arrive as several agents under one instance id or one account), their pe
 (non-player agents whose events name their owner through the master instance id; one instance id is
 handed to a second agent later in the fight), guards, siege and bystanders; team changes, the map,
 the team triple, content GUIDs for markers, commander tags and teams, markers, guilds, tick-rate
-counters, positions and health updates; strikes, conditions, life leech and crowd control with
-crits, glances, flanks, barrier, blocks, evades and the rest; downs, kills, rallies and deaths; and
-heals and barrier written by the healing extension.
+counters, positions and health updates (falling from full health before each down).
+
+What happens in it, at rates close to a real WvW fight: strikes with crits, glances, flanks, moving
+and against-downed flags and the 90 % / 50 % flags; blocks, evades, interrupts, invulnerable and
+missed strikes; condition ticks, life leech and other power damage carried as buff damage; barrier
+absorbing strikes and ticks; breakbar damage and crowd control; friendly fire; minion hits; downs
+with killing blows, rallies, resurrects and deaths; casts with quickness and slow, saved and
+cancelled aftercasts, instants, unfinished casts and casts begun before the log, dodges, resurrects
+and stun breaks; buff removals: boons stripped by enemies (and their pets), boons used up by their
+holder, conditions cleansed, single stacks expiring, movement-impairing stacks naming their
+applier, manual removals; and heals and barrier written by the healing extension.
 
 Everything is drawn from one seeded generator, so the same arguments give the same bytes. The event
 table is built as one numpy structured array with the 64-byte record layout of `builder.py`;
 header, agents and skills are written with `builder.Log`.
 
-Two encodings: `build` "20260430" (classic, the default) and "20260515" (casts and buff changes in
-dedicated state changes). Both write strikes, heals and state changes alike; buff damage differs
-(classic: `result` 0 with life leech in `is_offcycle`; new: `result` 14 or 16). Further layers
-(buffs, casts, strips, cleanses, resurrects, stun breaks) go into `LAYERS`; each writes both
-encodings by looking at `fight.new_encoding`.
+Two encodings: `build` "20260430" (classic, the default) and "20260515" (`new_encoding`). Classic:
+casts are ordinary records with `is_activation`, buff removals ordinary records with
+`is_buff_remove`, buff damage `result` 0 with life leech in `is_offcycle` 3 or 5 and the downed
+flag in the first `pad` byte. New: casts are state changes 67 and 68, removals 71 and 72, buff
+damage `result` 14, 15, 17 (16, 18 for life leech) with the downed flag in `is_offcycle`. Buff
+applications join `LAYERS` later.
 """
 
 import argparse
@@ -98,7 +107,16 @@ HEAL_SKILLS = {61400: "Mending Light", 61401: "Restoring Wave", 61402: "Aegis Wa
 # src_agent, heal records: pad).
 HEALING_SIGNATURE = 0x9C9B3C99
 LIFE_LEECH_SKILL = 61300
+OTHER_POWER_SKILL = 61310  # power damage that arrives as buff damage (a retaliation-like proc)
 SIGIL_SKILL = 9292  # a proc that cannot crit
+# Nominal cast time per skill slot (five damaging skills, then the crowd-control skill); 0 is an
+# instant, which logs carry as a start without an end.
+CAST_MS = (0, 480, 750, 1000, 1500, 2500)
+MOVEMENT_IMPAIRING = (721, 722, 727)  # Crippled, Chilled, Immobile
+# Cast speeds (the ratio of nominal to actual cast time) and how often each is seen: normal,
+# quickness, part of a cast under quickness, slow, slow stacked with other slowing effects.
+_SPEEDS = np.array([1.0, 1.5, 1.25, 0.7, 0.4])
+_SPEED_P = np.array([0.55, 0.37, 0.03, 0.04, 0.01])
 MINION_KINDS = {  # owner profession: (minion name, species id, skill id, skill name)
     4: ("Juvenile Jaguar", 5810, 61000, "Feral Pounce"),
     7: ("Clone", 8108, 61010, "Clone Slash"),
@@ -308,7 +326,8 @@ def _build_roster(fight, rng, squad_size):
     fight.skills.update(BOONS)
     fight.skills.update(HEAL_SKILLS)
     fight.skills.update({DODGE: "Dodge", RESURRECT: "Resurrect", LIFE_LEECH_SKILL: "Siphoned Vigor",
-                         SIGIL_SKILL: "Sigil Discharge", 61040: "Wolf Bite"})
+                         OTHER_POWER_SKILL: "Retributive Spark", SIGIL_SKILL: "Sigil Discharge",
+                         61040: "Wolf Bite"})
     for prof, names in PROFESSION_SKILLS.items():
         for k, name in enumerate(names):
             fight.skills[60000 + prof * 100 + k] = name
@@ -511,8 +530,38 @@ def _hit_row(fight, src, dst, t, result, against_downed=False):
                 is_offcycle=1 if against_downed else 0)
 
 
+def _cast_rows(fight, caster, skill, start, end, end_kind, target=None):
+    """One cast of normal speed as a start and an end record, in the fight's encoding."""
+    a = fight.agents[caster]
+    new = fight.new_encoding
+    length = end - start
+    common = dict(src_agent=a.addr, src_instance_id=a.instance_id, skill_id=skill, iff=2)
+    dst = fight.agents[target].addr if target is not None else 0
+    return [dict(time=start, dst_agent=dst, value=length, buff_damage=length, is_activation=1, result=1,
+                 is_statechange=SC.CAST_START if new else 0, **common),
+            dict(time=end, value=length, buff_damage=length, is_activation=end_kind, result=5 if end_kind == 5 else 22,
+                 is_statechange=SC.CAST_END if new else 0, **common)]
+
+
+def _health_lead_in(fight, rng, status, victim, t):
+    """Health updates of a victim before its down: full health a few seconds earlier, then falling."""
+    v = fight.agents[victim]
+    full = t - int(rng.integers(3000, 14000))
+    if full < v.start or full < 0 or status[victim, full // 100] != 0:
+        return []
+    rows = [dict(time=full, src_agent=v.addr, src_instance_id=v.instance_id, dst_agent=10000,
+                 is_statechange=SC.HEALTH_UPDATE)]
+    for k, pct in ((1, 6000), (2, 2500)):
+        at = full + (t - full) * k // 3
+        if status[victim, at // 100] == 0:
+            rows.append(dict(time=at, src_agent=v.addr, src_instance_id=v.instance_id,
+                             dst_agent=pct + int(rng.integers(0, 800)), is_statechange=SC.HEALTH_UPDATE))
+    return rows
+
+
 def _down_events(fight, rng, status, squad_size):
-    """Downs with their killing blows, rallies and deaths; marks the status matrix as it goes."""
+    """Downs with their killing blows, rallies, resurrects and deaths, each down preceded by health
+    updates that fall from full; marks the status matrix as it goes."""
     agents, dur, rows = fight.agents, fight.duration_ms, []
     fighters = np.array([a.index for a in agents if a.fights and a.role != "siege"])
     side = np.array([a.side for a in agents])
@@ -520,6 +569,12 @@ def _down_events(fight, rng, status, squad_size):
     guards = np.array([a.index for a in agents if a.role == "guard"])
     count = max(6, dur * squad_size // 100_000)
     times = np.sort(rng.integers(3000, max(4000, dur - 15000), size=count))
+
+    def helper(victim, at):
+        """A player of the victim's side who is up at `at`, or None."""
+        mates = players[(side[players] == side[victim]) & (players != victim) & (status[players, at // 100] == 0)]
+        return int(rng.choice(mates)) if len(mates) else None
+
     for t in times.tolist():
         b = t // 100
         down_len = int(rng.integers(2000, 10000))
@@ -549,6 +604,7 @@ def _down_events(fight, rng, status, squad_size):
         if not len(opp):
             continue
         v = agents[victim]
+        rows += _health_lead_in(fight, rng, status, victim, t)
         rows.append(_hit_row(fight, int(rng.choice(opp)), victim, t, 9))
         rows.append(dict(time=t, src_agent=v.addr, src_instance_id=v.instance_id, is_statechange=SC.CHANGE_DOWN))
         t_end = t + down_len
@@ -565,19 +621,34 @@ def _down_events(fight, rng, status, squad_size):
             if back < v.end:
                 rows.append(dict(time=back, src_agent=v.addr, src_instance_id=v.instance_id,
                                  dst_agent=10000, is_statechange=SC.HEALTH_UPDATE))
+                start = back - int(rng.integers(2500, 6000))
+                mate = helper(victim, start) if rng.random() < 0.4 else None
+                if mate is not None:
+                    rows += _cast_rows(fight, mate, RESURRECT, start, back, 5, target=victim)
         else:
             rows.append(dict(time=t_end, src_agent=v.addr, src_instance_id=v.instance_id,
                              is_statechange=SC.CHANGE_UP))
+            # Most rallies are an ally's resurrect; some are cancelled (kind 4) a moment early.
+            start = t + int(rng.integers(300, 1500))
+            mate = helper(victim, start) if rng.random() < 0.7 and start < t_end - 300 else None
+            if mate is not None:
+                cancelled = rng.random() < 0.1
+                rows += _cast_rows(fight, mate, RESURRECT, start, t_end - 150 if cancelled else t_end,
+                                   4 if cancelled else 5, target=victim)
     return _records(rows)
 
 
-# Strike outcomes: normal, critical, glancing, blocked, evaded, interrupted, invulnerable, missed.
-_RESULTS = np.array([0, 1, 2, 3, 4, 5, 6, 7], np.uint8)
-_RESULT_P = np.array([0.30, 0.55, 0.03, 0.04, 0.03, 0.005, 0.04, 0.005])
+# Strike outcomes: normal, critical, glancing, blocked, evaded, interrupted, invulnerable, missed,
+# and invulnerable again (13, the second code the game uses for it).
+_RESULTS = np.array([0, 1, 2, 3, 4, 5, 6, 7, 13], np.uint8)
+_RESULT_P = np.array([0.30, 0.55, 0.03, 0.04, 0.03, 0.005, 0.035, 0.005, 0.005])
+# Kinds of hostile events: strike, condition tick, life leech, other power damage carried as buff
+# damage (the last two from players only), crowd control, breakbar damage.
+_KIND_P = np.array([0.577, 0.36, 0.02, 0.02, 0.015, 0.008])
 
 
 def _combat_events(fight, rng, status, count):
-    """Exactly `count` hostile hits between agents that are present, drawn from the squad fight."""
+    """Exactly `count` hits between agents that are present, drawn from the squad fight."""
     chunks, have = [], 0
     while have < count:
         chunk = _combat_draw(fight, rng, status, int((count - have) * 1.2) + 64)
@@ -589,6 +660,7 @@ def _combat_events(fight, rng, status, count):
 
 def _combat_draw(fight, rng, status, n):
     agents, dur = fight.agents, fight.duration_ms
+    new = fight.new_encoding
     side = np.array([a.side for a in agents])
     fighters = np.array([a.index for a in agents if a.fights])
     weight = {"squad": 1.0, "ally": 0.6, "enemy": 0.9, "minion": 0.45, "guard": 0.3, "siege": 0.6}
@@ -603,11 +675,20 @@ def _combat_draw(fight, rng, status, n):
         pool = np.array([i for i in fighters if side[i] != s])
         pw = np.array([target_w[agents[i].role] * shares[side[i]] for i in pool])
         dst[mask] = rng.choice(pool, size=int(mask.sum()), p=pw / pw.sum())
+    # Now and then friendly fire (iff 0): a hit on an agent of the own side, half of them on itself
+    # (confusion-like self damage).
+    friendly = rng.random(n) < 0.004
+    for s in prefer:
+        mask = friendly & (side[src] == s)
+        pool = np.array([i for i in fighters if side[i] == s])
+        dst[mask] = rng.choice(pool, size=int(mask.sum()))
+    own = friendly & (rng.random(n) < 0.5)
+    dst[own] = src[own]
     t = rng.integers(0, dur + 1, size=n)
     b = t // 100
     s_src, s_dst = status[src, b], status[dst, b]
     keep = (s_src == 0) & (s_dst != 2)
-    src, dst, t = src[keep], dst[keep], t[keep]
+    src, dst, t, friendly = src[keep], dst[keep], t[keep], friendly[keep]
     downed = s_dst[keep] == 1
     n = len(src)
 
@@ -615,24 +696,26 @@ def _combat_draw(fight, rng, status, n):
     scale = np.array([a.scale for a in agents])[src]
     from_player = np.array([a.role in ("squad", "ally", "enemy") for a in agents])[src]
 
-    # Kinds: strike, condition tick, life leech (players only), crowd control.
-    kind = rng.choice(4, size=n, p=[0.58, 0.385, 0.02, 0.015])
-    kind[(kind == 2) & ~from_player] = 0
-    strike, cond, leech, cc = kind == 0, kind == 1, kind == 2, kind == 3
-    buff_damage = cond | leech
+    kind = rng.choice(len(_KIND_P), size=n, p=_KIND_P)
+    kind[((kind == 2) | (kind == 3)) & ~from_player] = 0
+    strike, cond, leech, other = kind == 0, kind == 1, kind == 2, kind == 3
+    cc, breakbar = kind == 4, kind == 5
+    buff_damage = cond | leech | other
 
     column = rng.integers(0, 5, n)
-    column[cc] = 5
+    column[cc | breakbar] = 5
     skill = skills[src, column]
     skill[strike & from_player & (rng.random(n) < 0.03)] = SIGIL_SKILL
     cond_ids = np.array(list(CONDITIONS), np.uint32)
     cond_p = np.array([p for _, p in CONDITIONS.values()])
     skill[cond] = rng.choice(cond_ids, size=int(cond.sum()), p=cond_p / cond_p.sum())
     skill[leech] = LIFE_LEECH_SKILL
+    skill[other] = OTHER_POWER_SKILL
 
     # Strikes: outcome, amount, barrier.
     result = np.where(strike, rng.choice(_RESULTS, size=n, p=_RESULT_P), 0).astype(np.uint8)
-    hit = strike & (result <= 2)
+    hit = strike & ((result <= 2) | friendly)
+    result[friendly & strike] = 0
     amount = rng.lognormal(np.log(900), 0.95, n) * scale
     amount *= np.where(result == 1, 1.5, np.where(result == 2, 0.5, 1.0))
     amount = np.where(hit, amount.astype(np.int64) + 1, 0)
@@ -643,20 +726,39 @@ def _combat_draw(fight, rng, status, n):
     value = amount - absorbed
     value[cc] = rng.integers(750, 3000, int(cc.sum()))  # crowd-control duration
     result[cc] = 12
+    value[breakbar] = rng.integers(50, 1500, int(breakbar.sum()))  # breakbar damage
+    result[breakbar] = 10
 
-    # Buff damage: condition ticks and life leech.
+    # Buff damage: condition ticks, life leech and other power damage; a few condition ticks meet
+    # an invulnerable target, a few are partly absorbed by barrier.
     bd = np.zeros(n, np.int64)
     bd[cond] = (rng.lognormal(np.log(170), 0.9, int(cond.sum())) * scale[cond]).astype(np.int64) + 1
     bd[leech] = rng.integers(120, 600, int(leech.sum()))
+    bd[other] = rng.integers(150, 900, int(other.sum()))
+    invulnerable = cond & (rng.random(n) < 0.01)
+    bd[invulnerable] = 0
+    buff_shielded = buff_damage & ~invulnerable & (rng.random(n) < 0.03)
+    shielded |= buff_shielded
     offcycle = (strike & downed).astype(np.uint8)
     pad = np.zeros(n, np.uint32)
-    if fight.new_encoding:
-        result[cond] = 14
-        result[leech] = 16
+    if new:
+        def codes(mask, choices, p):
+            result[mask] = rng.choice(np.array(choices, np.uint8), size=int(mask.sum()), p=p)
+        codes(cond, (14, 15, 17), (0.85, 0.1, 0.05))
+        codes(leech, (16, 18), (0.85, 0.15))
+        codes(other, (14, 15, 17), (0.6, 0.3, 0.1))
+        codes(invulnerable, (6, 13), (0.7, 0.3))
         offcycle[buff_damage & downed] = 1
+        # Barrier on buff damage: the absorbed part, or 0 when all of it was absorbed.
+        part = buff_shielded & (rng.random(n) < 0.5)
+        absorbed[part] = (bd[part] * rng.random(int(part.sum()))).astype(np.int64)
     else:
         offcycle[leech] = np.where(rng.random(int(leech.sum())) < 0.8, 3, 5)
+        offcycle[other] = np.where(rng.random(int(other.sum())) < 0.7, 0, 4)
+        result[invulnerable] = rng.integers(1, 5, int(invulnerable.sum()))
         pad[buff_damage & downed] = 1  # first pad byte: the target was downed
+    # A few crowd-control events come as buff events; the classic encoding does not count those.
+    buff = buff_damage | (cc & (rng.random(n) < 0.05))
 
     addr, inst, masters = _addr_array(fight), _inst_array(fight), _master_inst_array(fight)
     ev = np.zeros(n, EVENT_DTYPE)
@@ -671,8 +773,8 @@ def _combat_draw(fight, rng, status, n):
     ev["dst_instance_id"] = inst[dst]
     ev["src_master_instance_id"] = masters[src]
     ev["dst_master_instance_id"] = masters[dst]
-    ev["iff"] = 1
-    ev["buff"] = buff_damage
+    ev["iff"] = np.where(friendly, 0, 1)
+    ev["buff"] = buff
     ev["result"] = result
     ev["is_ninety"] = rng.random(n) < 0.35
     ev["is_fifty"] = rng.random(n) < 0.3
@@ -682,6 +784,214 @@ def _combat_draw(fight, rng, status, n):
     ev["is_offcycle"] = offcycle
     ev["pad"] = pad
     return ev
+
+
+def _pick_by_side(rng, fight, who, pool, opposing):
+    """For each agent index in `who`, a random member of `pool` on another side (`opposing`) or on
+    the same side; -1 where there is none."""
+    side = np.array([a.side for a in fight.agents])
+    out = np.full(len(who), -1, np.int64)
+    for s in (SQUAD, RED, BLUE):
+        mask = side[who] == s
+        cand = pool[(side[pool] != s) if opposing else (side[pool] == s)]
+        if mask.any() and len(cand):
+            out[mask] = rng.choice(cand, size=int(mask.sum()))
+    return out
+
+
+def _cast_events(fight, rng, status, target):
+    """About `target` cast records: players cast their skills and dodge one after another, under
+    quickness or slow, ending casts early (aftercast saved), cancelling them, letting instants and
+    some casts go without an end, and a few casts began before the log did. Minions cast too (the
+    rotation ignores them). Some casts break a stun (state change 56). Classic encoding: ordinary
+    records with `is_activation`; new: state changes 67 and 68."""
+    agents, dur = fight.agents, fight.duration_ms
+    casters = [a for a in agents if a.role in ("squad", "ally", "enemy", "minion")]
+    rate = {a.index: (0.25 if a.role == "minion" else 1.0) for a in casters}
+    presence = sum((a.end - a.start) * rate[a.index] for a in casters)
+    cycle = max(300.0, presence * 1.75 / max(target, 1))  # about 1.75 records per cast
+    fighters = np.array([a.index for a in agents if a.fights])
+    cast_ms = np.array(CAST_MS)
+    cols = {f: [] for f in ("time", "caster", "skill", "value", "scaled", "kind", "dst", "result", "end")}
+    breaks = []
+
+    def add(time, caster, skill, value, scaled, kind, dst, result, end):
+        for f, x in zip(cols, (time, caster, skill, value, scaled, kind, dst, result, end)):
+            cols[f].append(np.broadcast_to(np.asarray(x), len(time)))
+
+    for a in casters:
+        player = a.role != "minion"
+        c = cycle / rate[a.index]
+        m = int((a.end - a.start) / c * 1.3) + 4
+        slot = rng.choice(6, size=m, p=[0.3, 0.2, 0.15, 0.15, 0.1, 0.1])
+        skill = np.array(a.skills, np.uint32)[slot]
+        nominal = cast_ms[slot].astype(np.float64)
+        dodge = (rng.random(m) < 0.08) if player else np.zeros(m, bool)
+        skill[dodge] = DODGE
+        nominal[dodge] = 750
+        speed = rng.choice(_SPEEDS, size=m, p=_SPEED_P)
+        speed[dodge] = 1.0
+        # End kinds: 3 aftercast cut (saved), 5 ran to the end, 4 cancelled, 6 cut by another
+        # skill; 0 no end seen.
+        end_kind = rng.choice(np.array([3, 5, 4, 6, 0]), size=m, p=[0.68, 0.14, 0.09, 0.01, 0.08])
+        end_kind[nominal == 0] = 0
+        end_kind[dodge] = np.where(rng.random(int(dodge.sum())) < 0.7, 5, 0)
+        frac = np.where(np.isin(end_kind, (3, 6)), rng.uniform(0.5, 0.95, m),
+                        np.where(end_kind == 4, rng.uniform(0.15, 0.7, m),
+                                 np.where(end_kind == 0, rng.uniform(0.3, 1.0, m), 1.0)))
+        actual = np.rint(nominal / speed * frac).astype(np.int64)
+        gap = 100 + rng.exponential(max(c - actual.mean() - 100, 150), m).astype(np.int64)
+        first = a.start + int(rng.integers(0, int(c) + 1))
+        # A cast that began before the log: only its end is in it, with a duration reaching back;
+        # the caster's next cast starts after it.
+        if player and a.start == 0 and rng.random() < 0.3:
+            k = int(rng.integers(1, 6))
+            t_end = int(rng.integers(20, 1500))
+            length = t_end + int(rng.integers(100, 900))
+            sp = float(rng.choice(_SPEEDS[:2]))
+            add(np.array([t_end]), a.index, a.skills[k], length, round(length * sp), 3, -1, 22, True)
+            first += t_end + 100
+        start = first + np.concatenate(([0], np.cumsum(actual + gap)[:-1]))
+        ok = start < a.end
+        ok[ok] = status[a.index, start[ok] // 100] == 0
+        # The end record: mostly within a few ms of the reported duration, sometimes late enough
+        # that the measured time wins.
+        late = rng.random(m) < 0.04
+        jitter = np.where(late, rng.integers(11, 80, m), rng.integers(0, 4, m))
+        end_at = start + actual + jitter
+        has_end = (end_kind != 0) & (end_at <= min(a.end, dur))
+        opp = _pick_by_side(rng, fight, np.full(m, a.index), fighters, True)
+        dst = np.where((rng.random(m) < 0.85) & (opp >= 0), opp, -1)
+        sel = ok
+        add(start[sel], a.index, skill[sel], np.rint(nominal / speed)[sel], nominal[sel],
+            np.where(speed > 1, 2, 1)[sel], dst[sel],
+            rng.choice(np.array([1, 3]), size=m, p=[0.9, 0.1])[sel], False)
+        if player:  # now and then the cast breaks a stun (state change 56, value the stun removed)
+            sel = ok & (rng.random(m) < 0.015)
+            breaks.append((start[sel], np.full(int(sel.sum()), a.index),
+                           np.where(rng.random(int(sel.sum())) < 0.3, 0, rng.integers(400, 3000, int(sel.sum())))))
+        sel = ok & has_end
+        add(end_at[sel], a.index, skill[sel], actual[sel], np.rint(actual * speed)[sel], end_kind[sel], -1,
+            np.where(end_kind == 5, 5, rng.choice(np.array([22, 12, 6, 8, 3]), size=m,
+                                                  p=[0.7, 0.2, 0.05, 0.03, 0.02]))[sel], True)
+    time = np.concatenate(cols["time"]).astype(np.int64)
+    caster = np.concatenate(cols["caster"]).astype(np.int64)
+    dst = np.concatenate(cols["dst"]).astype(np.int64)
+    end = np.concatenate(cols["end"]).astype(bool)
+    n = len(time)
+    addr, inst = _addr_array(fight), _inst_array(fight)
+    ev = np.zeros(n, EVENT_DTYPE)
+    ev["time"] = time
+    ev["src_agent"] = addr[caster]
+    ev["dst_agent"] = np.where(dst >= 0, addr[np.maximum(dst, 0)], 0)
+    ev["value"] = np.concatenate(cols["value"]).astype(np.int64)
+    ev["buff_damage"] = np.concatenate(cols["scaled"]).astype(np.int64)
+    ev["skill_id"] = np.concatenate(cols["skill"]).astype(np.uint32)
+    ev["src_instance_id"] = inst[caster]
+    ev["src_master_instance_id"] = _master_inst_array(fight)[caster]
+    ev["dst_instance_id"] = np.where(dst >= 0, inst[np.maximum(dst, 0)], 0)
+    ev["iff"] = 2
+    ev["result"] = np.concatenate(cols["result"]).astype(np.uint8)
+    ev["is_activation"] = np.concatenate(cols["kind"]).astype(np.uint8)
+    ev["is_ninety"] = rng.random(n) < 0.9
+    ev["is_moving"] = rng.random(n) < 0.25
+    if fight.new_encoding:
+        ev["is_statechange"] = np.where(end, SC.CAST_END, SC.CAST_START)
+    bt, bi, bv = (np.concatenate(x) for x in zip(*breaks)) if breaks else (np.zeros(0, np.int64),) * 3
+    stun = np.zeros(len(bt), EVENT_DTYPE)
+    stun["time"] = bt
+    stun["src_agent"] = addr[bi.astype(np.int64)]
+    stun["src_instance_id"] = inst[bi.astype(np.int64)]
+    stun["value"] = bv
+    stun["is_statechange"] = SC.STUN_BREAK
+    ev = np.concatenate((ev, stun))
+    if len(ev) > target:  # only on tiny fights: the earliest records stay
+        ev = ev[np.argsort(ev["time"], kind="stable")[:target]]
+    return ev
+
+
+_BOON_IDS = np.array(list(BOONS), np.uint32)
+_BOON_P = np.array([0.28, 0.07, 0.06, 0.05, 0.08, 0.08, 0.07, 0.06, 0.10, 0.06, 0.05, 0.04])
+_CONDITION_IDS = np.array(sorted([*CONDITIONS, *OTHER_CONDITIONS]), np.uint32)
+# Kinds of buff removals: all stacks expired, a boon stripped by an opponent, a boon the holder
+# used up itself, a condition cleansed by an ally or the holder, one stack expired, one stack of a
+# movement-impairing condition ended (the applier's instance id and an amount in overstack_value),
+# and a manual removal.
+_REMOVAL_P = np.array([0.28, 0.18, 0.01, 0.10, 0.31, 0.10, 0.02])
+
+
+def _removal_events(fight, rng, status, target):
+    """At most `target` buff removals (the holder in src_agent, the remover in dst_agent). Classic
+    encoding: ordinary records with `is_buff_remove` 1 (all stacks), 2 (one stack), 3 (manual);
+    new: state changes 72 (all stacks) and 71 (one stack, or manual)."""
+    agents, dur = fight.agents, fight.duration_ms
+    fighters = np.array([a.index for a in agents if a.fights])
+    players = np.array([a.index for a in agents if a.role in ("squad", "ally", "enemy")])
+    minions = np.array([a.index for a in agents if a.role == "minion"])
+    removers = np.concatenate((players, players, players, players, players, minions))  # 1 in 6 a minion
+    addr, inst, masters = _addr_array(fight), _inst_array(fight), _master_inst_array(fight)
+    chunks, have = [], 0
+    while have < target:
+        n = int((target - have) * 1.3) + 64
+        kind = rng.choice(len(_REMOVAL_P), size=n, p=_REMOVAL_P)
+        holder = rng.choice(fighters, size=n)
+        cleanse = kind == 3
+        holder[cleanse] = rng.choice(players, size=int(cleanse.sum()))
+        remover = np.full(n, -1, np.int64)
+        strip, own, single, impair, manual = kind == 1, kind == 2, kind == 4, kind == 5, kind == 6
+        remover[strip] = _pick_by_side(rng, fight, holder[strip], removers, True)
+        remover[impair] = _pick_by_side(rng, fight, holder[impair], removers, True)
+        remover[cleanse] = _pick_by_side(rng, fight, holder[cleanse], players, False)
+        self_cleanse = cleanse & (rng.random(n) < 0.4)
+        remover[self_cleanse | own] = holder[self_cleanse | own]
+        t = rng.integers(0, dur + 1, size=n)
+        keep = status[holder, t // 100] != 2
+        needs = strip | own | cleanse | impair
+        keep &= ~needs | ((remover >= 0) & (status[np.maximum(remover, 0), t // 100] == 0))
+        kind, holder, remover, t = kind[keep], holder[keep], remover[keep], t[keep]
+        strip, own, cleanse, single, impair, manual = (kind == k for k in (1, 2, 3, 4, 5, 6))
+        n = len(kind)
+
+        boon = rng.choice(_BOON_IDS, size=n, p=_BOON_P)
+        skill = boon.copy()
+        skill[cleanse] = rng.choice(_CONDITION_IDS, size=int(cleanse.sum()))
+        cond_single = single & (rng.random(n) < 0.5)
+        skill[cond_single] = rng.choice(_CONDITION_IDS, size=int(cond_single.sum()))
+        skill[impair] = rng.choice(np.array(MOVEMENT_IMPAIRING, np.uint32), size=int(impair.sum()))
+        stacky = np.isin(skill, (740, 1122)) | cleanse
+        stacks = np.where(stacky, rng.integers(1, 5, n), 1)
+        value = np.where(strip | own | cleanse, rng.integers(200, 9000, n),
+                         np.where(single, rng.integers(0, 3000, n), 0))
+        amount = rng.integers(100, 4000, n)
+        value[impair] = amount[impair]
+        overstack = np.zeros(n, np.uint32)
+        rm = np.maximum(remover, 0)
+        overstack[impair] = (inst[rm[impair]].astype(np.uint32) << 16) | amount[impair].astype(np.uint32)
+
+        ev = np.zeros(n, EVENT_DTYPE)
+        ev["time"] = t
+        ev["src_agent"] = addr[holder]
+        ev["src_instance_id"] = inst[holder]
+        ev["src_master_instance_id"] = masters[holder]
+        named = (remover >= 0) & ~impair  # the applier of an impairing condition is in overstack_value
+        ev["dst_agent"] = np.where(named, addr[rm], 0)
+        ev["dst_instance_id"] = np.where(named, inst[rm], 0)
+        ev["dst_master_instance_id"] = np.where(named, masters[rm], 0)
+        ev["value"] = value
+        ev["buff_damage"] = value
+        ev["overstack_value"] = overstack
+        ev["skill_id"] = skill
+        ev["iff"] = np.where(strip, 1, np.where(own | cleanse, 0, 2))
+        ev["result"] = stacks
+        remove = np.where(single | impair, 2, np.where(manual, 3, 1)).astype(np.uint8)
+        ev["is_buff_remove"] = remove
+        ev["is_shields"] = impair | (single & (rng.random(n) < 0.92))
+        ev["pad"] = rng.integers(1, 1 << 20, n)
+        if fight.new_encoding:
+            ev["is_statechange"] = np.where(remove == 1, SC.BUFF_REMOVE_ALL, SC.BUFF_REMOVE_SINGLE)
+        chunks.append(ev)
+        have += n
+    return np.concatenate(chunks)[:target]
 
 
 def _heal_events(fight, rng, status, count):
@@ -723,9 +1033,13 @@ def _heal_events(fight, rng, status, count):
     return np.concatenate(chunks)[:count]
 
 
-# Later layers (buffs, casts, strips, cleanses, resurrects, stun breaks) join this list:
-# each takes (fight, rng, status) and returns events, reading `fight.new_encoding` for their shapes.
-LAYERS = []
+# Layers that take a share of the event budget left after the fixed ones (setup, markers, tick
+# rate, downs, positions, health): each is (share, layer), and layer(fight, rng, status, count)
+# returns at most about `count` events, reading `fight.new_encoding` for their shapes. Heals and
+# hostile hits then fill the rest exactly. Buff applications and extensions (and with them stack
+# state changes and stun breaks) join here with the share real WvW logs give them, about a third
+# of all events.
+LAYERS = [(0.10, _cast_events), (0.12, _removal_events)]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -745,7 +1059,6 @@ def build_fight(events=200_000, seed=1, build=CLASSIC_BUILD):
 
     fixed = [_setup_events(fight, rng), _marker_events(fight, rng), _tick_rate_events(fight, rng),
              _down_events(fight, rng, status, squad_size)]
-    fixed += [layer(fight, rng, status) for layer in LAYERS]
     # Positions and health take at most a quarter of the budget on small fights.
     n_agents = sum(1 for a in fight.agents if a.side >= 0)
     stretch = max(1.0, n_agents * duration_ms * (1 / 2000 + 1 / 3000) / (0.25 * events))
@@ -754,6 +1067,10 @@ def build_fight(events=200_000, seed=1, build=CLASSIC_BUILD):
     budget = events - sum(len(c) for c in fixed)
     if budget < 0:
         raise ValueError(f"{events} events are too few for this roster")
+    shared = budget
+    for share, layer in LAYERS:
+        fixed.append(layer(fight, rng, status, int(share * shared)))
+        budget -= len(fixed[-1])
     heals = budget // 12
     ev = np.concatenate(fixed + [_heal_events(fight, rng, status, heals),
                                  _combat_events(fight, rng, status, budget - heals)])

@@ -59,8 +59,121 @@ def test_tessar_reads_the_fight(fight):
     assert [p["character"] for p in report["players"] if p["commander"]] == [fight.agents[fight.commander].character]
 
 
-def test_new_encoding_writes_buff_damage_as_results_14_and_16():
-    ev = synthetic.build_fight(events=3000, seed=4, build=synthetic.NEW_BUILD).events
-    buff_damage = ev[(ev["is_statechange"] == 0) & (ev["buff"] == 1)]
-    assert set(np.unique(buff_damage["result"])) == {14, 16}
-    tessar.parse_bytes(synthetic.generate(events=3000, seed=4, build=synthetic.NEW_BUILD))
+CONDITIONS = np.array([720, 721, 722, 723, 727, 736, 737, 738, 742, 791, 861, 19426, 26766, 27705])
+
+
+def _ordinary(ev):
+    return ev["is_statechange"] == 0
+
+
+def _hit(ev):
+    return _ordinary(ev) & (ev["is_activation"] == 0) & (ev["is_buff_remove"] == 0)
+
+
+def _strike(ev, *results):
+    return _hit(ev) & (ev["buff"] == 0) & np.isin(ev["result"], results)
+
+
+def _buff_damage(ev):
+    return _hit(ev) & (ev["buff"] == 1) & ~np.isin(ev["result"], (10, 12))
+
+
+def _cond(ev):
+    return np.isin(ev["skill_id"], CONDITIONS)
+
+
+def _cast(ev, new, kinds):
+    sc = (67 if min(kinds) <= 2 else 68) if new else 0
+    return (ev["is_statechange"] == sc) & np.isin(ev["is_activation"], kinds)
+
+
+def _removal(ev, new, kind):
+    if new:
+        return (ev["is_statechange"] == (72 if kind == 1 else 71)) & (ev["is_buff_remove"] == kind)
+    return _ordinary(ev) & (ev["is_activation"] == 0) & (ev["is_buff_remove"] == kind)
+
+
+# Every event kind the analysis reads, per encoding: (name, test(events, new_encoding)).
+KINDS = [
+    ("critical strike", lambda ev, new: _strike(ev, 1)),
+    ("glancing strike", lambda ev, new: _strike(ev, 2)),
+    ("flanking strike", lambda ev, new: _strike(ev, 0, 1, 2) & (ev["is_flanking"] == 1)),
+    ("moving strike", lambda ev, new: _strike(ev, 0, 1, 2) & (ev["is_moving"] & 2 != 0)),
+    ("strike on a downed target", lambda ev, new: _strike(ev, 0, 1, 2) & (ev["is_offcycle"] == 1)),
+    ("strike above 90 %", lambda ev, new: _strike(ev, 0, 1, 2) & (ev["is_ninety"] == 1)),
+    ("strike above 50 %", lambda ev, new: _strike(ev, 0, 1, 2) & (ev["is_fifty"] == 1)),
+    ("non-critable strike", lambda ev, new: _strike(ev, 0, 1) & (ev["skill_id"] == 9292)),
+    ("blocked, evaded, interrupted, missed", lambda ev, new: _strike(ev, 3) | _strike(ev, 4) | _strike(ev, 5) | _strike(ev, 7)),
+    ("invulnerable strike, both codes", lambda ev, new: _strike(ev, 6) | _strike(ev, 13)),
+    ("strike into barrier", lambda ev, new: _strike(ev, 0, 1, 2) & (ev["is_shields"] == 1) & (ev["overstack_value"] > 0)),
+    ("strike wholly absorbed", lambda ev, new: _strike(ev, 0, 1, 2) & (ev["is_shields"] == 1) & (ev["value"] == 0)),
+    ("friendly fire", lambda ev, new: _hit(ev) & (ev["iff"] == 0) & (ev["value"] + ev["buff_damage"] > 0)),
+    ("minion hit", lambda ev, new: _hit(ev) & (ev["src_master_instance_id"] != 0)),
+    ("breakbar damage", lambda ev, new: _strike(ev, 10) & (ev["value"] > 0)),
+    ("crowd control", lambda ev, new: _hit(ev) & (ev["result"] == 12) & (ev["value"] > 0)),
+    ("crowd control as a buff event", lambda ev, new: _hit(ev) & (ev["result"] == 12) & (ev["buff"] == 1)),
+    ("downed and killing blow", lambda ev, new: _strike(ev, 9) | _strike(ev, 8)),
+    ("condition tick", lambda ev, new: _buff_damage(ev) & _cond(ev) & (ev["buff_damage"] > 0)
+     & (np.isin(ev["result"], (14, 15, 17)) if new else (ev["result"] == 0) & (ev["value"] == 0))),
+    ("life leech", lambda ev, new: _buff_damage(ev) & ~_cond(ev)
+     & (np.isin(ev["result"], (16, 18)) if new else np.isin(ev["is_offcycle"], (3, 5)))),
+    ("other power buff damage", lambda ev, new: _buff_damage(ev) & ~_cond(ev)
+     & (np.isin(ev["result"], (14, 15, 17)) if new else np.isin(ev["is_offcycle"], (0, 4)))),
+    ("buff damage on a downed target", lambda ev, new: _buff_damage(ev)
+     & ((ev["is_offcycle"] == 1) if new else (ev["pad"] & 0xFF == 1))),
+    ("invulnerable condition tick", lambda ev, new: _buff_damage(ev) & _cond(ev)
+     & (np.isin(ev["result"], (6, 13)) if new else np.isin(ev["result"], (1, 2, 3, 4)))),
+    ("buff damage into barrier", lambda ev, new: _buff_damage(ev) & (ev["is_shields"] == 1)),
+    ("down, death, rally", lambda ev, new: np.isin(ev["is_statechange"], (3, 4, 5))),
+    ("full-health update", lambda ev, new: (ev["is_statechange"] == 8) & (ev["dst_agent"] == 10000)),
+    ("cast start, normal and quickness", lambda ev, new: _cast(ev, new, (1,)) | _cast(ev, new, (2,))),
+    ("cast end: saved, cancelled, reset", lambda ev, new: _cast(ev, new, (3, 6)) | _cast(ev, new, (4,)) | _cast(ev, new, (5,))),
+    ("dodge", lambda ev, new: _cast(ev, new, (1, 2)) & (ev["skill_id"] == 23275)),
+    ("resurrect", lambda ev, new: _cast(ev, new, (1, 2)) & (ev["skill_id"] == 1066)),
+    ("stun break", lambda ev, new: ev["is_statechange"] == 56),
+    ("boon stripped by a pet", lambda ev, new: _removal(ev, new, 1) & (ev["dst_master_instance_id"] != 0)),
+    ("stability stripped, several stacks", lambda ev, new: _removal(ev, new, 1) & (ev["skill_id"] == 1122) & (ev["result"] >= 2)),
+    ("condition cleansed", lambda ev, new: _removal(ev, new, 1) & _cond(ev) & (ev["dst_agent"] != 0)),
+    ("movement-impairing stack", lambda ev, new: _removal(ev, new, 2) & (ev["is_shields"] == 1)
+     & (ev["overstack_value"] >> 16 != 0)),
+    ("manual removal", lambda ev, new: _removal(ev, new, 3)),
+    ("healing extension", lambda ev, new: ev["is_statechange"] == 49),
+]
+
+
+@pytest.mark.parametrize("build", [synthetic.CLASSIC_BUILD, synthetic.NEW_BUILD])
+def test_every_event_kind_is_written_in_both_encodings(build):
+    ev = synthetic.build_fight(events=20_000, seed=4, build=build).events
+    new = build == synthetic.NEW_BUILD
+    missing = [name for name, test in KINDS if not test(ev, new).any()]
+    assert missing == []
+    # The new encoding carries casts and removals only as state changes.
+    if new:
+        assert not (_ordinary(ev) & ((ev["is_activation"] != 0) | (ev["is_buff_remove"] != 0))).any()
+    else:
+        assert not np.isin(ev["is_statechange"], (67, 68, 71, 72)).any()
+    # A cast that began before the log: an end whose duration reaches back past the first event.
+    ends = _cast(ev, new, (3, 4, 5, 6))
+    assert ((ev["time"][ends] - ev["time"][0]).astype(np.int64) < ev["value"][ends]).any()
+
+
+@pytest.mark.parametrize("build", [synthetic.CLASSIC_BUILD, synthetic.NEW_BUILD])
+def test_every_statistic_of_the_analysis_core_sees_data(build):
+    # The fight reaches every counter of the player blocks. The new encoding has no ordinary
+    # single-stack removals, so movement-impairing pressure stays zero there.
+    fight = synthetic.build_fight(events=60_000, seed=3, build=build)
+    report = tessar.parse_bytes(fight.to_bytes(), skill_damage=True, rotation=True)
+    totals = {}
+    for p in report["players"]:
+        for block in ("hit_stats", "defenses", "downs_contribution", "downed_by", "support", "aftercast", "cc"):
+            for key, value in p[block].items():
+                totals[f"{block}.{key}"] = totals.get(f"{block}.{key}", 0) + value
+        for key in ("downs_dealt", "kills_dealt", "downs_taken", "deaths", "damage_taken"):
+            totals[key] = totals.get(key, 0) + p[key]
+        for entry in p["per_target"]:
+            for key, value in entry.items():
+                totals[f"per_target.{key}"] = totals.get(f"per_target.{key}", 0) + value
+    expected_zero = (["downed_by.movement_impairing", "downs_contribution.movement_impairing"]
+                     if build == synthetic.NEW_BUILD else [])
+    assert sorted(k for k, v in totals.items() if v == 0) == expected_zero
+    assert any(p["rotation"] for p in report["players"])
