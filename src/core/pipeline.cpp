@@ -47,11 +47,16 @@ Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> inpu
                                   " ms exceeds one day: the log's timestamps are corrupt"));
   }
 
-  const auto history = analysis::InstanceHistory::build(log->events);
-  const auto context = wvw::build_fight_context(*log, history);
-  auto result = analysis::analyse(*log, context, history, options);
-  const auto report = report::assemble_report(context, std::move(result), kLibraryVersion, options);
-  return report::to_json(report);
+  // The log and the look-ups are released once the Report holds its copies, and the Report once
+  // its tree exists, so at most two forms of the result are in memory at a time.
+  report::Report report = [&] {
+    const auto history = analysis::InstanceHistory::build(log->events);
+    const auto context = wvw::build_fight_context(*log, history);
+    auto result = analysis::analyse(*log, context, history, options);
+    log = Expected<evtc::ParsedLog, evtc::LogError>(evtc::ParsedLog{});
+    return report::assemble_report(context, std::move(result), kLibraryVersion, options);
+  }();
+  return report::to_json(std::move(report));
 }
 
 Expected<std::uint32_t, CallError> anonymize_file(const std::string& in_path, const std::string& out_path) {

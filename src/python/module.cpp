@@ -221,14 +221,16 @@ class Converter {
     for (auto& [text, key] : keys_) Py_DECREF(key);
   }
 
-  PyObject* convert(const tessar::json::Value& value, int depth = 0) {
+  // Consumes the tree as it goes: every array's elements are released once converted, so the
+  // C++ and the Python form of a large result are not both held in full.
+  PyObject* convert(tessar::json::Value& value, int depth = 0) {
     using namespace tessar::json;
     if (depth > kMaxDepth) {
       PyErr_SetString(PyExc_ValueError, "result nested too deeply to convert");
       return nullptr;
     }
     return std::visit(
-        [&](const auto& v) -> PyObject* {
+        [&](auto& v) -> PyObject* {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, Null>) {
             Py_INCREF(Py_None);
@@ -269,11 +271,12 @@ class Converter {
     return str;
   }
 
-  PyObject* array(const tessar::json::Array& a, int depth) {
+  PyObject* array(tessar::json::Array& a, int depth) {
     Ref list(PyList_New(Py_ssize_t(a.size())));
     if (!list) return nullptr;
     for (std::size_t i = 0; i < a.size(); ++i) {
       PyObject* item = convert(a[i], depth + 1);
+      a[i] = tessar::json::Value();
       if (!item) return nullptr;
       PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item
     }
@@ -282,7 +285,7 @@ class Converter {
 
   // Cumulative series repeat a value for as long as nothing is added, so a run of equal values
   // shares one int object (ints are immutable).
-  static PyObject* uint_array(const tessar::json::UIntArray& a) {
+  static PyObject* uint_array(tessar::json::UIntArray& a) {
     Ref list(PyList_New(Py_ssize_t(a.items.size())));
     if (!list) return nullptr;
     PyObject* previous = nullptr;
@@ -298,14 +301,15 @@ class Converter {
       PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item; the list keeps it alive
       previous = item;
     }
+    std::vector<std::uint64_t>().swap(a.items);
     return list.release();
   }
 
-  PyObject* object(const tessar::json::Object& o, int depth) {
+  PyObject* object(tessar::json::Object& o, int depth) {
     Ref dict(PyDict_New());
     if (!dict) return nullptr;
     // The tree keeps its entries sorted, so inserting in order gives dicts with sorted keys.
-    for (const auto& [name, value] : o.entries()) {
+    for (auto& [name, value] : o.entries()) {
       PyObject* k = key(name);
       if (!k) return nullptr;
       Ref item(convert(value, depth + 1));
@@ -322,7 +326,7 @@ class Converter {
     PyObject* k = text(name);
     if (!k) return nullptr;
     try {
-      keys_.emplace(name, k);  // views into the tree, which outlives the converter
+      keys_.emplace(name, k);
     } catch (...) {
       Py_DECREF(k);
       throw;
@@ -330,7 +334,7 @@ class Converter {
     return k;
   }
 
-  std::unordered_map<std::string_view, PyObject*> keys_;  // owned references
+  std::unordered_map<std::string, PyObject*> keys_;  // owned references
 };
 
 // Conversion creates millions of lists and dicts, none of them part of a cycle; left running,
@@ -368,7 +372,7 @@ class CollectorPause {
   bool paused_ = false;
 };
 
-PyObject* to_python(const tessar::json::Value& tree) {
+PyObject* to_python(tessar::json::Value& tree) {
   CollectorPause pause;
   Converter converter;
   return converter.convert(tree);

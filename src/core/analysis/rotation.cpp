@@ -58,7 +58,7 @@ void apply_outcome(report::Cast& c, std::uint32_t skill_id, std::int64_t s, std:
   if (s >= 1 && !dodge) {
     r = double(s) / double(c.duration_ms);
     const double q = std::clamp(r > 1.0 ? 2.0 * (r - 1.0) : (1.0 - r) / -0.6, -1.0, 1.0);
-    c.quickness = std::round(q * 1000.0) / 1000.0;
+    c.quickness = std::round(q * 1000.0) / 1000.0 + 0.0;  // + 0.0 turns a normal-speed -0.0 into 0.0
   }
   if (skill_id == kResurrectSkillId) return;  // a resurrect has no aftercast to cancel
   switch (end_kind) {

@@ -21,6 +21,8 @@ class Object {
   void set(std::string key, Value value);
   const Value* find(std::string_view key) const;
   const std::vector<Entry>& entries() const { return entries_; }
+  // Values may be changed in place (the keys may not: they keep the order).
+  std::vector<Entry>& entries() { return entries_; }
   std::size_t size() const { return entries_.size(); }
 
  private:

@@ -330,6 +330,8 @@ struct Report {
   std::vector<Enemy> ei_targets;
 };
 
-json::Value to_json(const Report& report);
+// Consumes the Report: each player's blocks are released as soon as they are in the tree, so the
+// two forms of a large result are never both held in full.
+json::Value to_json(Report&& report);
 
 }  // namespace tessar::report

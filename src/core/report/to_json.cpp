@@ -413,12 +413,18 @@ static Value to_value(const std::map<std::int32_t, ModifierInfo>& m) { return ke
 
 // ---- top level ----
 
-Value to_json(const Report& r) {
+Value to_json(Report&& r) {
   Object o;
   o.set("schema_version", r.schema_version);
   o.set("tessar_version", r.tessar_version);
   o.set("encounter", to_value(r.encounter));
-  o.set("players", list_of(r.players));
+  Array players;
+  players.reserve(r.players.size());
+  for (PlayerOut& p : r.players) {
+    players.push_back(to_value(p));
+    p = PlayerOut();
+  }
+  o.set("players", std::move(players));
   o.set("enemies", list_of(r.enemies));
   o.set("timeline", to_value(r.timeline));
   set_nonempty(o, "warnings", r.warnings);
