@@ -94,8 +94,8 @@ std::vector<MinionHit> collect_minion_hits(std::span<const evtc::CombatEvent> ev
   for (std::size_t i = 0; i < events.size(); ++i) {
     const evtc::CombatEvent& e = events[i];
     // Cheap field tests first; the master look-up is a binary search.
-    if (!is_damage_event(e) || e.result == kResultBreakbar || e.result == kResultCrowdControl || e.iff == 0) continue;
-    const std::uint64_t amount = damage_amount(e);
+    if (e.iff == 0) continue;
+    const std::uint64_t amount = counted_damage(e);
     if (amount == 0) continue;
     const auto master = minion_master_of(e, sides[i], actors, team, history);
     if (!master) continue;

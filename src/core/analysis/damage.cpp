@@ -37,8 +37,7 @@ DamageResult compute_damage(const AnalysisInput& in) {
 
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
-    if (!is_damage_event(e) || e.result == 10 || e.result == 12) continue;
-    const std::uint64_t amount = damage_amount(e);
+    const std::uint64_t amount = counted_damage(e);
     if (amount == 0) continue;
     const EventSides& s = in.sides[i];
     if (s.src_player != kNoActor && s.dst_enemy != kNoActor) {

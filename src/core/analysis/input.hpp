@@ -40,4 +40,13 @@ inline bool is_damage_event(const evtc::CombatEvent& e) {
   return e.is_statechange == 0 && e.is_activation == 0 && e.is_buff_remove == 0;
 }
 
+// What an event adds to damage totals: the amount of a damage event that is neither breakbar nor
+// crowd control, 0 for every other event.
+inline std::uint64_t counted_damage(const evtc::CombatEvent& e) {
+  if (!is_damage_event(e) || e.result == evtc::kinds::kResultBreakbar || e.result == evtc::kinds::kResultCrowdControl) {
+    return 0;
+  }
+  return damage_amount(e);
+}
+
 }  // namespace tessar::analysis

@@ -62,8 +62,7 @@ std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in) {
 
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
-    if (!is_damage_event(e) || e.result == 10 || e.result == 12) continue;
-    const std::uint64_t amount = damage_amount(e);
+    const std::uint64_t amount = counted_damage(e);
     if (amount == 0) continue;
     const EventSides& s = in.sides[i];
     if (s.src_player != kNoActor) {

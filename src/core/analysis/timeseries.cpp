@@ -102,8 +102,7 @@ SeriesResult compute_player_series(const AnalysisInput& in) {
     const bool dealt = s.src_player != kNoActor && s.dst_enemy != kNoActor;
     if (!dealt && s.dst_player == kNoActor) continue;
     const evtc::CombatEvent& e = in.events[i];
-    if (!is_damage_event(e) || e.result == 10 || e.result == 12) continue;
-    const std::uint64_t amount = damage_amount(e);
+    const std::uint64_t amount = counted_damage(e);
     if (amount == 0) continue;
     const std::size_t b = series_bucket(e.time, in.log_start, n);
     if (b == n) continue;
