@@ -15,7 +15,8 @@ Per input, each mode runs a few times and the median counts:
 Peak memory is the growth of the peak resident size over one call, measured in a fresh child
 process per input and mode after the input bytes are loaded, against the raw image size.
 Results are printed and written to bench/results.md, each row marked against the targets below
-(TIME_TARGETS, MEMORY_TARGET).
+(TIME_TARGETS, MEMORY_TARGET). A section of that file headed "## Profile" (written by hand from a
+perf run) is kept when the file is rewritten.
 """
 
 import datetime
@@ -211,7 +212,11 @@ def main(argv):
             f"peaks at about 2 x raw: it collects the output in blocks and joins them)\n"
             f"- targets: {targets_text()}; 'target' says whether a row meets them\n\n"
             f"{table}\n")
-    (BENCH / "results.md").write_text(text, encoding="utf-8")
+    results = BENCH / "results.md"
+    old = results.read_text(encoding="utf-8") if results.exists() else ""
+    if "\n## Profile" in old:
+        text += old[old.index("\n## Profile"):]
+    results.write_text(text, encoding="utf-8")
     print(f"\nwritten to {BENCH / 'results.md'}")
     return 0
 

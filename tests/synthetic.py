@@ -23,20 +23,27 @@ missed strikes; condition ticks, life leech and other power damage carried as bu
 absorbing strikes and ticks; breakbar damage and crowd control; friendly fire; minion hits; downs
 with killing blows, rallies, resurrects and deaths; casts with quickness and slow, saved and
 cancelled aftercasts, instants, unfinished casts and casts begun before the log, dodges, resurrects
-and stun breaks; buff removals: boons stripped by enemies (and their pets), boons used up by their
-holder, conditions cleansed, single stacks expiring, movement-impairing stacks naming their
-applier, manual removals; and heals and barrier written by the healing extension.
+and stun breaks; buffs (about 35 % of all events, as in real WvW logs): boons that players give
+themselves, their subgroup and the squad (Might and Stability several stacks at a time, duration
+boons queueing), conditions on opponents, proc buffs refreshed by extensions, boon extensions,
+initial buffs at the log start, queued stacks becoming active, Regeneration stacks reset, and buff
+information after the fight; buff removals of those stacks: boons stripped by enemies (and their
+pets), boons used up by their holder, Stability stacks taken by crowd control, conditions
+cleansed, stacks running out, movement-impairing stacks naming their applier, manual removals;
+heals and barrier written by the healing extension (in both of its record forms, with copies
+that are not primary); and healing power in the agents' attributes.
 
 Everything is drawn from one seeded generator, so the same arguments give the same bytes. The event
 table is built as one numpy structured array with the 64-byte record layout of `builder.py`;
 header, agents and skills are written with `builder.Log`.
 
 Two encodings: `build` "20260430" (classic, the default) and "20260515" (`new_encoding`). Classic:
-casts are ordinary records with `is_activation`, buff removals ordinary records with
-`is_buff_remove`, buff damage `result` 0 with life leech in `is_offcycle` 3 or 5 and the downed
-flag in the first `pad` byte. New: casts are state changes 67 and 68, removals 71 and 72, buff
-damage `result` 14, 15, 17 (16, 18 for life leech) with the downed flag in `is_offcycle`. Buff
-applications join `LAYERS` later.
+casts are ordinary records with `is_activation`, buff applications ordinary records with `buff` 1
+(extensions with `is_offcycle` 1), buff removals ordinary records with `is_buff_remove`, buff
+damage `result` 0 with life leech in `is_offcycle` 3 or 5 and the downed flag in the first `pad`
+byte. New: casts are state changes 67 and 68, applications 69, extensions 70, removals 71 and 72,
+buff damage `result` 14, 15, 17 (16, 18 for life leech) with the downed flag in `is_offcycle`.
+Every buff stack has its own stack id in `pad`, and every later record about it names that id.
 """
 
 import argparse
@@ -167,6 +174,7 @@ class Agent:
     scale: float = 1.0       # damage scale of its strikes
     skills: tuple = ()       # five damaging skills and one crowd-control skill
     team_from: int = 0       # ms after the fight start of its team-change event
+    healing_power: int = 0   # the third value of the agent record's attribute block
 
     @property
     def is_player(self):
@@ -188,6 +196,9 @@ class Fight:
     pov: int = 0             # index of the recording player
     commander: int = 0
     events: np.ndarray = None
+    # Every buff stack the fight applied (initial buffs included), for the removals that take
+    # stacks away again and for tests: fields of BUFF_TABLE_DTYPE, times relative to the start.
+    buff_table: np.ndarray = None
 
     @property
     def new_encoding(self):
@@ -196,10 +207,14 @@ class Fight:
     def to_bytes(self):
         log = Log(build=self.build, revision=1, species_id=1)
         for a in self.agents:
+            # Attributes: toughness, concentration, healing power, hitbox width, condition
+            # damage, hitbox height; only healing power is read (it orders Regeneration stacks).
             if a.is_player:
-                log.agent(a.addr, a.profession, a.elite, name_buffer(a.character, a.account, a.subgroup))
+                log.agent(a.addr, a.profession, a.elite, name_buffer(a.character, a.account, a.subgroup),
+                          attributes=(0, 0, a.healing_power, 40 if a.profession in (2, 9) else 24, 0, 0))
             else:
-                log.agent(a.addr, a.profession, NON_PLAYER, a.character.encode() + b"\0")
+                log.agent(a.addr, a.profession, NON_PLAYER, a.character.encode() + b"\0",
+                          attributes=(0, 0, 0, 30, 0, 0))
         for skill_id in sorted(self.skills):
             log.skill(skill_id, self.skills[skill_id])
         return log.to_bytes() + self.events.tobytes()
@@ -321,10 +336,19 @@ def _build_roster(fight, rng, squad_size):
     add("bystander", SQUAD, BYSTANDERS[0][1], NON_PLAYER, BYSTANDERS[0][0])
     add("bystander", -1, BYSTANDERS[1][1], NON_PLAYER, BYSTANDERS[1][0])
 
+    # Healing power: most players run none, healers a lot (it orders Regeneration stacks).
+    for a in agents:
+        if a.is_player:
+            r = rng.random()
+            a.healing_power = (0 if r < 0.6 else int(rng.integers(200, 800)) if r < 0.85
+                               else int(rng.integers(900, 1600)))
+
     fight.skills.update({sid: name for sid, (name, _) in CONDITIONS.items()})
     fight.skills.update(OTHER_CONDITIONS)
     fight.skills.update(BOONS)
     fight.skills.update(HEAL_SKILLS)
+    fight.skills.update(PROC_BUFFS)
+    fight.skills.update(LASTING_BUFFS)
     fight.skills.update({DODGE: "Dodge", RESURRECT: "Resurrect", LIFE_LEECH_SKILL: "Siphoned Vigor",
                          OTHER_POWER_SKILL: "Retributive Spark", SIGIL_SKILL: "Sigil Discharge",
                          61040: "Wolf Bite"})
@@ -910,60 +934,436 @@ def _cast_events(fight, rng, status, target):
     return ev
 
 
+# ---------------------------------------------------------------------------------------------
+# Buffs: applications, extensions, stack state changes, initial buffs and buff information, then
+# the removals that take those stacks away again.
+
+# Boons as the fight applies them: share of boon applications, typical duration (ms) and the most
+# stacks one application puts on each target (Might and Stability come several at a time).
+BOON_APPLY = {740: (0.38, 10000, 5), 725: (0.10, 4000, 1), 718: (0.06, 5000, 1), 726: (0.05, 3000, 1),
+              719: (0.07, 6000, 1), 717: (0.07, 2500, 1), 743: (0.04, 3000, 1), 873: (0.05, 3000, 1),
+              1122: (0.07, 4000, 3), 1187: (0.05, 2500, 1), 26980: (0.03, 2500, 1), 30328: (0.03, 3000, 1)}
+# Conditions the same way; the six with several stacks per application stack in intensity.
+CONDITION_APPLY = {738: (0.27, 7000, 3), 736: (0.19, 6000, 3), 737: (0.11, 4000, 2), 19426: (0.06, 5000, 2),
+                   723: (0.04, 5000, 2), 861: (0.04, 5000, 2), 722: (0.04, 2500, 1), 721: (0.04, 3000, 1),
+                   720: (0.04, 2000, 1), 742: (0.04, 4000, 1), 26766: (0.03, 2500, 1), 727: (0.04, 1500, 1),
+                   791: (0.04, 1200, 1), 27705: (0.02, 1500, 1)}
+INTENSITY = (740, 1122, 723, 736, 737, 738, 861, 19426)
+# Buffs that are neither boons nor conditions (ids and names are our own): procs whose one stack
+# the game keeps refreshing through extensions, and food and utility that last the whole fight.
+PROC_BUFFS = {61500: "Relic of the Ember Ward", 61501: "Sigil of Momentum", 61502: "Battle Standard"}
+LASTING_BUFFS = {61503: "Spiced Stew", 61504: "Sharpening Oil"}
+PERMANENT = 2147483647  # the duration of a buff without an end
+# Buff information (state change 30) for some buffs: max stacks, duration cap, category (0 boon,
+# 2 condition) and the stacking word in pad. The other buffs keep their default capacity. Today's
+# game lets Fury, Swiftness and Protection stack to 99; Bleeding's 1500 is more than anyone tracks.
+BUFF_INFO = {740: (25, 0, 0, 0x10004), 1122: (25, 0, 0, 0x10000), 725: (99, 30000, 0, 0x10001),
+             719: (99, 60000, 0, 0x10001), 717: (99, 30000, 0, 0x10001), 718: (5, 0, 0, 0x10003),
+             743: (9, 0, 0, 0x10001), 736: (1500, 0, 2, 0x10004), 737: (1500, 0, 2, 0x10004),
+             738: (25, 0, 2, 0x10004), 722: (5, 10000, 2, 0x10001), 61500: (1, 0, 0, 0x10001)}
+
+# One row per buff stack the fight applied: applied at `time` for `duration` ms (`base`: the full
+# duration of an initial buff whose `duration` is what it had left), reported active at `active`
+# (-1: never).
+BUFF_TABLE_DTYPE = np.dtype([("time", "<i8"), ("duration", "<i8"), ("base", "<i8"), ("active", "<i8"),
+                             ("target", "<i4"), ("source", "<i4"), ("buff", "<u4"), ("stack", "<u4")])
+
+
+def _buff_records(fight, time, src, dst, skill):
+    """Buff event records between agent indices (`dst` -1: no destination agent), with their
+    addresses, instance ids and master instance ids filled in."""
+    addr, inst, masters = _addr_array(fight), _inst_array(fight), _master_inst_array(fight)
+    src, dst = np.asarray(src, np.int64), np.asarray(dst, np.int64)
+    d = np.maximum(dst, 0)
+    ev = np.zeros(len(src), EVENT_DTYPE)
+    ev["time"] = time
+    ev["src_agent"] = addr[src]
+    ev["src_instance_id"] = inst[src]
+    ev["src_master_instance_id"] = masters[src]
+    ev["dst_agent"] = np.where(dst >= 0, addr[d], 0)
+    ev["dst_instance_id"] = np.where(dst >= 0, inst[d], 0)
+    ev["dst_master_instance_id"] = np.where(dst >= 0, masters[d], 0)
+    ev["skill_id"] = skill
+    ev["buff"] = 1
+    return ev
+
+
+def _table(time, duration, target, source, buff, base=None):
+    t = np.zeros(len(time), BUFF_TABLE_DTYPE)
+    t["time"], t["duration"], t["target"], t["source"], t["buff"] = time, duration, target, source, buff
+    t["base"] = duration if base is None else base
+    t["active"] = -1
+    return t
+
+
+def _group_mates(fight, rng, width):
+    """Per agent, up to `width` agents it shares boons with (-1 pads): its subgroup in the squad,
+    a few players of its own side for everyone else."""
+    agents = fight.agents
+    mates = np.full((len(agents), width), -1, np.int64)
+    players = [a for a in agents if a.role in ("squad", "ally", "enemy")]
+    for a in players:
+        if a.role == "squad":
+            group = [b.index for b in players if b.role == "squad" and b.subgroup == a.subgroup and b is not a]
+        else:
+            pool = [b.index for b in players if b.side == a.side and b is not a]
+            group = [int(i) for i in rng.choice(pool, size=min(4, len(pool)), replace=False)] if pool else []
+        mates[a.index, :min(width, len(group))] = group[:width]
+    return mates
+
+
+def _boon_applications(fight, rng, status, count):
+    """About `count` boon stacks: players give a boon to themselves, their group or the squad
+    around them (up to ten targets), everyone in one application getting the same duration."""
+    agents, dur = fight.agents, fight.duration_ms
+    side = np.array([a.side for a in agents])
+    weight = {"squad": 1.0, "ally": 0.5, "enemy": 0.6}
+    givers = np.array([a.index for a in agents if a.role in weight])
+    w = np.array([weight[agents[i].role] for i in givers])
+    same_side = {s: givers[side[givers] == s] for s in (SQUAD, RED, BLUE)}
+    width = 5
+    mates = _group_mates(fight, rng, width)
+    ids = np.array(list(BOON_APPLY), np.uint32)
+    share, typical, most = (np.array(x) for x in zip(*BOON_APPLY.values()))
+    later = np.tril(np.ones((1 + 2 * width, 1 + 2 * width), bool), -1)
+    chunks, have = [], 0
+    while have < count:
+        n = int((count - have) / 6) + 16
+        src = rng.choice(givers, size=n, p=w / w.sum())
+        t = rng.integers(0, dur + 1, n)
+        ok = status[src, t // 100] == 0
+        src, t = src[ok], t[ok]
+        n = len(src)
+        k = rng.choice(len(ids), size=n, p=share)
+        scope = rng.choice(3, size=n, p=[0.3, 0.45, 0.25])  # self, group, squad
+        cand = np.full((n, 1 + 2 * width), -1, np.int64)
+        cand[:, 0] = src
+        cand[:, 1:1 + width] = np.where(scope[:, None] >= 1, mates[src], -1)
+        for s, pool in same_side.items():
+            mask = (side[src] == s) & (scope == 2)
+            if mask.any() and len(pool):
+                cand[mask, 1 + width:] = rng.choice(pool, size=(int(mask.sum()), width))
+        # A target once per application, and only while it is up.
+        dup = ((cand[:, :, None] == cand[:, None, :]) & later).any(axis=2)
+        cand[dup] = -1
+        valid = cand >= 0
+        rows, cols = np.nonzero(valid)
+        dst = cand[rows, cols]
+        up = status[dst, t[rows] // 100] == 0
+        rows, dst = rows[up], dst[up]
+        length = np.maximum(200, typical[k] * rng.lognormal(0, 0.4, n)).astype(np.int64)
+        stacks = rng.integers(1, most[k] + 1)
+        reps = stacks[rows]
+        rows, dst = np.repeat(rows, reps), np.repeat(dst, reps)
+        chunks.append(_table(t[rows], length[rows], dst, src[rows], ids[k][rows]))
+        have += len(rows)
+    return np.concatenate(chunks)[:count]
+
+
+def _condition_applications(fight, rng, status, count):
+    """About `count` condition stacks: players and their minions on their opponents."""
+    agents, dur = fight.agents, fight.duration_ms
+    weight = {"squad": 1.0, "ally": 0.5, "enemy": 1.0, "minion": 0.4, "guard": 0.2}
+    sources = np.array([a.index for a in agents if a.role in weight])
+    w = np.array([weight[agents[i].role] for i in sources])
+    victims = np.array([a.index for a in agents if a.fights])
+    ids = np.array(list(CONDITION_APPLY), np.uint32)
+    share, typical, most = (np.array(x) for x in zip(*CONDITION_APPLY.values()))
+    chunks, have = [], 0
+    while have < count:
+        n = int((count - have) / 1.6) + 16
+        src = rng.choice(sources, size=n, p=w / w.sum())
+        dst = _pick_by_side(rng, fight, src, victims, True)
+        t = rng.integers(0, dur + 1, n)
+        ok = (dst >= 0) & (status[src, t // 100] == 0)
+        ok[ok] &= status[dst[ok], t[ok] // 100] != 2
+        src, dst, t = src[ok], dst[ok], t[ok]
+        k = rng.choice(len(ids), size=len(src), p=share)
+        length = np.maximum(100, typical[k] * rng.lognormal(0, 0.45, len(src))).astype(np.int64)
+        reps = rng.integers(1, most[k] + 1)
+        chunks.append(_table(*(np.repeat(x, reps) for x in (t, length, dst, src, ids[k]))))
+        have += int(reps.sum())
+    return np.concatenate(chunks)[:count]
+
+
+def _initial_buffs(fight, rng):
+    """The buffs agents carry when the log starts: food and utility for the whole fight, a few
+    boons (Might in several stacks) from themselves or a group mate, now and then a condition."""
+    mates = _group_mates(fight, rng, 5)
+    rows = []
+    for a in fight.agents:
+        if a.start > 0 or a.role not in ("squad", "ally", "enemy", "guard"):
+            continue
+        player = a.role != "guard"
+        if player:
+            for buff in LASTING_BUFFS:
+                rows.append((PERMANENT, PERMANENT, a.index, a.index, buff))
+        boons = rng.choice(list(BOON_APPLY), size=int(rng.integers(1, 5)), replace=False)
+        for boon in boons:
+            _, typical, most = BOON_APPLY[int(boon)]
+            stacks = int(rng.integers(1, 3 * most + 1)) if most > 1 else 1
+            friends = [int(m) for m in mates[a.index] if m >= 0 and fight.agents[m].start == 0]
+            for _ in range(stacks):
+                src = int(rng.choice(friends)) if friends and rng.random() < 0.4 else a.index
+                base = int(typical * rng.uniform(0.8, 1.6))
+                rows.append((int(rng.integers(200, base)), base, a.index, src, int(boon)))
+        if player and rng.random() < 0.2:
+            cond = int(rng.choice(list(CONDITION_APPLY)))
+            base = CONDITION_APPLY[cond][1]
+            rows.append((int(rng.integers(100, base)), base, a.index, a.index, cond))
+    if not rows:
+        return np.zeros(0, BUFF_TABLE_DTYPE)
+    remaining, base, target, source, buff = (np.array(x) for x in zip(*rows))
+    return _table(np.zeros(len(rows), np.int64), remaining, target, source, buff, base)
+
+
+def _proc_buffs(fight, rng, status, count):
+    """About `count` applications and extensions of proc buffs: a player gains one stack and the
+    game refreshes it to its full duration a few times (an extension by the time that ran off)
+    while it lasts. Returns the table rows of the stacks and (row, time, added) of the refreshes."""
+    agents, dur = fight.agents, fight.duration_ms
+    players = np.array([a.index for a in agents if a.role in ("squad", "ally", "enemy")])
+    ids = np.array(list(PROC_BUFFS), np.uint32)
+    n = max(1, count // 4)
+    src = rng.choice(players, size=n)
+    t = rng.integers(0, dur + 1, n)
+    ok = status[src, t // 100] == 0
+    src, t = src[ok], t[ok]
+    n = len(src)
+    full = rng.choice(np.array([3000, 5000, 8000]), size=n)
+    table = _table(t, full, src, src, rng.choice(ids, size=n))
+    refreshes = rng.integers(0, 6, n)
+    row = np.repeat(np.arange(n), refreshes)
+    gap = rng.integers(200, full[row], dtype=np.int64)
+    first = np.concatenate(([0], np.cumsum(refreshes)[:-1]))
+    at = t[row] + _grouped_cumsum(gap, first[refreshes > 0], len(row))
+    keep = (at <= dur) & (status[src[row], np.minimum(at, dur) // 100] == 0)
+    return table, (row[keep], at[keep], gap[keep])
+
+
+def _grouped_cumsum(x, starts, n):
+    """Running sums of `x` that restart at each index in `starts` (sorted, within [0, n))."""
+    total = np.cumsum(x)
+    base = np.zeros(n, x.dtype)
+    if len(starts):
+        before = np.where(starts > 0, total[np.maximum(starts - 1, 0)], 0)
+        base[starts] = before - np.concatenate(([0], before[:-1]))
+    return total - np.cumsum(base)
+
+
+def _stack_starts(table, rows, dur):
+    """When each queued stack of a duration boon starts to tick: the stacks of one target and boon
+    tick one after another, each from its application or the end of the one before, whichever is
+    later (start = end - duration, end_i = S_i + max over j <= i of (time_j - S_j-1), S running
+    sums of the durations). Returns the start per row of `rows`."""
+    key = table["target"][rows].astype(np.int64) * 2 ** 32 + table["buff"][rows]
+    order = np.lexsort((table["time"][rows], key))
+    r, key = rows[order], key[order]
+    d, t = np.minimum(table["duration"][r], dur), table["time"][r]
+    first = np.r_[True, key[1:] != key[:-1]]
+    group = np.cumsum(first) - 1
+    s = _grouped_cumsum(d, np.nonzero(first)[0], len(r))
+    # A separate band per group keeps the running maximum from reaching across groups.
+    band = group * (4 * (int(dur) + int(d.sum()) + 1))
+    end = s + np.maximum.accumulate(t - (s - d) + band) - band
+    start = np.empty(len(rows), np.int64)
+    start[order] = end - d
+    return start
+
+
+def _buff_events(fight, rng, status, count):
+    """About `count` buff events: boon applications within each side (Might and Stability in
+    several stacks, duration boons queueing), conditions on opponents, proc buffs refreshed by
+    extensions, a few boon extensions, stacks that become active (27) when the one before them ran
+    out, Regeneration stacks reset (28), and the initial buffs of the log start (18). Every stack
+    gets its own stack id in `pad`. Classic encoding: ordinary records with `buff` 1 (extensions
+    with `is_offcycle` 1); new: state changes 69 and 70. Keeps the stacks in `fight.buff_table`
+    for the removals."""
+    dur = fight.duration_ms
+    initial = _initial_buffs(fight, rng)
+    boons = _boon_applications(fight, rng, status, int(count * 0.44))
+    conditions = _condition_applications(fight, rng, status, int(count * 0.20))
+    procs, (proc_row, proc_at, proc_gap) = _proc_buffs(fight, rng, status, int(count * 0.25))
+    table = np.concatenate((initial, boons, conditions, procs))
+    # Stack ids count up through the fight, as the game hands them out.
+    order = np.argsort(table["time"], kind="stable")
+    table["stack"][order] = 4096 + np.arange(len(table), dtype=np.uint32)
+    n_initial, n_applied = len(initial), len(initial) + len(boons) + len(conditions)
+    applied = np.arange(n_initial, len(table))
+    T = table
+    chunks = []
+
+    # Initial buffs (state change 18 in both encodings): the remaining duration in value, the
+    # full one in buff_damage, the source as the recorder saw it.
+    r = np.arange(n_initial)
+    ev = _buff_records(fight, 0, T["source"][r], T["target"][r], T["buff"][r])
+    ev["value"], ev["buff_damage"] = T["duration"][r], T["base"][r]
+    ev["buff"], ev["is_shields"], ev["pad"] = 18, 1, T["stack"][r]
+    ev["is_statechange"] = SC.BUFF_INITIAL
+    chunks.append(ev)
+
+    # Applications; some overstack (the part beyond the duration cap in overstack_value).
+    r = applied
+    ev = _buff_records(fight, T["time"][r], T["source"][r], T["target"][r], T["buff"][r])
+    ev["value"] = T["duration"][r]
+    over = rng.random(len(r)) < 0.1
+    ev["overstack_value"] = np.where(over, (T["duration"][r] * rng.uniform(0.1, 0.6, len(r))).astype(np.int64), 0)
+    ev["iff"] = np.where(np.isin(T["buff"][r], _CONDITION_IDS), 1, 0)
+    ev["is_shields"] = rng.random(len(r)) < 0.5  # the new stack becomes the active one
+    ev["pad"] = T["stack"][r]
+    if fight.new_encoding:
+        ev["is_statechange"] = SC.BUFF_APPLY
+    chunks.append(ev)
+
+    # Extensions: the proc refreshes, and a few boon stacks extended by the player who gave them
+    # (the time added in value, the stack's new remaining time in overstack_value).
+    boon_rows = np.arange(n_initial, n_initial + len(boons))
+    pick = boon_rows[rng.random(len(boon_rows)) < 0.03]
+    at = T["time"][pick] + (T["duration"][pick] * rng.uniform(0.1, 0.9, len(pick))).astype(np.int64)
+    added = rng.integers(500, 2500, len(pick))
+    ok = (at <= dur) & (status[T["source"][pick], np.minimum(at, dur) // 100] == 0)
+    ok &= status[T["target"][pick], np.minimum(at, dur) // 100] == 0
+    pick, at, added = pick[ok], at[ok], added[ok]
+    ext_row = np.concatenate((n_applied + proc_row, pick))
+    ext_at = np.concatenate((proc_at, at))
+    ext_added = np.concatenate((proc_gap, added))
+    ext_new = np.concatenate((T["duration"][n_applied + proc_row],
+                              T["time"][pick] + T["duration"][pick] - at + added))
+    ev = _buff_records(fight, ext_at, T["source"][ext_row], T["target"][ext_row], T["buff"][ext_row])
+    ev["value"], ev["overstack_value"], ev["pad"] = ext_added, ext_new, T["stack"][ext_row]
+    ev["is_shields"] = 1
+    if fight.new_encoding:
+        ev["is_statechange"] = SC.BUFF_EXTEND
+    else:
+        ev["is_offcycle"] = 1
+    chunks.append(ev)
+
+    # A queued duration-boon stack becomes active when the ones before it ran out; a few
+    # Stability stacks are reported active too. The target in src_agent, the stack id in the low
+    # half of dst_agent, the stack's duration in value.
+    duration_boons = [b for b in BOON_APPLY if b not in INTENSITY]
+    queued = np.concatenate((np.arange(n_initial), boon_rows))
+    queued = queued[np.isin(T["buff"][queued], duration_boons)]
+    start = _stack_starts(T, queued, dur)
+    waited = (start > T["time"][queued]) & (start - T["time"][queued] <= 30_000) & (start <= dur)
+    rows, at = queued[waited], start[waited]
+    stab = boon_rows[(T["buff"][boon_rows] == 1122) & (rng.random(len(boon_rows)) < 0.2)]
+    rows = np.concatenate((rows, stab))
+    part = (T["duration"][stab] * rng.uniform(0.05, 0.5, len(stab))).astype(np.int64)
+    at = np.concatenate((at, T["time"][stab] + part))
+    ok = (at <= dur) & (status[T["target"][rows], np.minimum(at, dur) // 100] != 2)
+    rows, at = rows[ok], at[ok]
+    ev = _buff_records(fight, at, T["target"][rows], -np.ones(len(rows), np.int64), T["buff"][rows])
+    ev["dst_agent"] = T["stack"][rows]
+    ev["value"] = T["duration"][rows]
+    ev["iff"], ev["buff"] = 2, 0
+    ev["is_statechange"] = SC.STACK_ACTIVE
+    chunks.append(ev)
+    T["active"][rows] = at
+
+    # Regeneration stacks reset part way: the remaining time in value (and, a few ms apart, in
+    # overstack_value), the elapsed time in buff_damage, the stack id in pad.
+    regen = applied[(T["buff"][applied] == 718) & (rng.random(len(applied)) < 0.5)]
+    elapsed = (T["duration"][regen] * rng.uniform(0.2, 0.8, len(regen))).astype(np.int64)
+    at = T["time"][regen] + elapsed
+    ok = (at <= dur) & (status[T["target"][regen], np.minimum(at, dur) // 100] != 2)
+    regen, at, elapsed = regen[ok], at[ok], elapsed[ok]
+    ev = _buff_records(fight, at, T["target"][regen], -np.ones(len(regen), np.int64), T["buff"][regen])
+    ev["value"] = T["duration"][regen] - elapsed
+    ev["buff_damage"] = elapsed
+    ev["overstack_value"] = np.maximum(0, T["duration"][regen] - elapsed + rng.integers(-15, 16, len(regen)))
+    ev["iff"], ev["buff"], ev["is_shields"], ev["pad"] = 2, 0, 1, T["stack"][regen]
+    ev["is_statechange"] = SC.STACK_RESET
+    chunks.append(ev)
+
+    fight.buff_table = table
+    return np.concatenate(chunks)
+
+
+def _buff_info_events(fight):
+    """Buff information records, as the game writes them after the fight: time 0, at the end of
+    the event list (build_fight puts them there)."""
+    rows = [dict(skill_id=buff, src_master_instance_id=stacks, overstack_value=cap, is_offcycle=category,
+                 pad=word, is_statechange=SC.BUFF_INFO)
+            for buff, (stacks, cap, category, word) in BUFF_INFO.items()]
+    return _records(rows)
+
+
 _BOON_IDS = np.array(list(BOONS), np.uint32)
-_BOON_P = np.array([0.28, 0.07, 0.06, 0.05, 0.08, 0.08, 0.07, 0.06, 0.10, 0.06, 0.05, 0.04])
 _CONDITION_IDS = np.array(sorted([*CONDITIONS, *OTHER_CONDITIONS]), np.uint32)
 # Kinds of buff removals: all stacks expired, a boon stripped by an opponent, a boon the holder
 # used up itself, a condition cleansed by an ally or the holder, one stack expired, one stack of a
 # movement-impairing condition ended (the applier's instance id and an amount in overstack_value),
-# and a manual removal.
-_REMOVAL_P = np.array([0.28, 0.18, 0.01, 0.10, 0.31, 0.10, 0.02])
+# a manual removal, and one Stability stack taken by an opponent's crowd control.
+_REMOVAL_P = np.array([0.26, 0.18, 0.01, 0.10, 0.31, 0.10, 0.02, 0.02])
 
 
 def _removal_events(fight, rng, status, target):
-    """At most `target` buff removals (the holder in src_agent, the remover in dst_agent). Classic
-    encoding: ordinary records with `is_buff_remove` 1 (all stacks), 2 (one stack), 3 (manual);
-    new: state changes 72 (all stacks) and 71 (one stack, or manual)."""
+    """At most `target` buff removals of stacks the fight applied (`fight.buff_table`), each while
+    its stack lasts: the holder in src_agent, the remover in dst_agent, the time the stack had
+    left in value. Classic encoding: ordinary records with `is_buff_remove` 1 (all stacks), 2 (one
+    stack), 3 (manual); new: state changes 72 (all stacks) and 71 (one stack, or manual)."""
     agents, dur = fight.agents, fight.duration_ms
-    fighters = np.array([a.index for a in agents if a.fights])
+    T = fight.buff_table
     players = np.array([a.index for a in agents if a.role in ("squad", "ally", "enemy")])
     minions = np.array([a.index for a in agents if a.role == "minion"])
     removers = np.concatenate((players, players, players, players, players, minions))  # 1 in 6 a minion
+    is_player = np.zeros(len(agents), bool)
+    is_player[players] = True
     addr, inst, masters = _addr_array(fight), _inst_array(fight), _master_inst_array(fight)
+    boon = np.isin(T["buff"], _BOON_IDS)
+    condition = np.isin(T["buff"], _CONDITION_IDS)
+    pools = [np.nonzero(boon | condition)[0],                         # all stacks expired
+             np.nonzero(boon)[0],                                     # strip
+             np.nonzero(boon)[0],                                     # used up
+             np.nonzero(condition & is_player[T["target"]])[0],       # cleanse
+             np.nonzero(boon | condition)[0],                         # one stack expired
+             np.nonzero(np.isin(T["buff"], MOVEMENT_IMPAIRING))[0],   # impairing stack
+             np.arange(len(T)),                                       # manual
+             np.nonzero(T["buff"] == 1122)[0]]                        # Stability taken
     chunks, have = [], 0
     while have < target:
-        n = int((target - have) * 1.3) + 64
+        n = int((target - have) * 1.4) + 64
         kind = rng.choice(len(_REMOVAL_P), size=n, p=_REMOVAL_P)
-        holder = rng.choice(fighters, size=n)
-        cleanse = kind == 3
-        holder[cleanse] = rng.choice(players, size=int(cleanse.sum()))
+        kind = kind[np.array([len(pools[k]) > 0 for k in range(len(pools))])[kind]]
+        n = len(kind)
+        row = np.zeros(n, np.int64)
+        for k, pool in enumerate(pools):
+            mask = kind == k
+            if mask.any():
+                row[mask] = rng.choice(pool, size=int(mask.sum()))
+        holder = T["target"][row].astype(np.int64)
+        life = np.minimum(T["duration"][row], dur - T["time"][row])
+        t = T["time"][row] + (np.maximum(life, 1) * rng.uniform(0.02, 0.98, n)).astype(np.int64)
+        t[kind == 0] = (T["time"] + T["duration"])[row[kind == 0]]  # ran out
+        left = T["time"][row] + T["duration"][row] - t
+        strip, own, cleanse, single, impair, manual, taken = (kind == k for k in range(1, 8))
         remover = np.full(n, -1, np.int64)
-        strip, own, single, impair, manual = kind == 1, kind == 2, kind == 4, kind == 5, kind == 6
         remover[strip] = _pick_by_side(rng, fight, holder[strip], removers, True)
-        remover[impair] = _pick_by_side(rng, fight, holder[impair], removers, True)
+        remover[taken] = _pick_by_side(rng, fight, holder[taken], players, True)
+        remover[impair] = T["source"][row[impair]]
         remover[cleanse] = _pick_by_side(rng, fight, holder[cleanse], players, False)
         self_cleanse = cleanse & (rng.random(n) < 0.4)
         remover[self_cleanse | own] = holder[self_cleanse | own]
-        t = rng.integers(0, dur + 1, size=n)
-        keep = status[holder, t // 100] != 2
-        needs = strip | own | cleanse | impair
-        keep &= ~needs | ((remover >= 0) & (status[np.maximum(remover, 0), t // 100] == 0))
-        kind, holder, remover, t = kind[keep], holder[keep], remover[keep], t[keep]
-        strip, own, cleanse, single, impair, manual = (kind == k for k in (1, 2, 3, 4, 5, 6))
+        keep = (t <= dur) & (status[holder, np.minimum(t, dur) // 100] != 2)
+        needs = strip | own | cleanse | impair | taken
+        keep &= ~needs | ((remover >= 0) & (status[np.maximum(remover, 0), np.minimum(t, dur) // 100] == 0))
+        kind, row, holder, remover, t, left = (x[keep] for x in (kind, row, holder, remover, t, left))
+        strip, own, cleanse, single, impair, manual, taken = (kind == k for k in range(1, 8))
         n = len(kind)
 
-        boon = rng.choice(_BOON_IDS, size=n, p=_BOON_P)
-        skill = boon.copy()
-        skill[cleanse] = rng.choice(_CONDITION_IDS, size=int(cleanse.sum()))
-        cond_single = single & (rng.random(n) < 0.5)
-        skill[cond_single] = rng.choice(_CONDITION_IDS, size=int(cond_single.sum()))
-        skill[impair] = rng.choice(np.array(MOVEMENT_IMPAIRING, np.uint32), size=int(impair.sum()))
-        stacky = np.isin(skill, (740, 1122)) | cleanse
-        stacks = np.where(stacky, rng.integers(1, 5, n), 1)
-        value = np.where(strip | own | cleanse, rng.integers(200, 9000, n),
-                         np.where(single, rng.integers(0, 3000, n), 0))
+        skill = T["buff"][row]
+        stacks = np.where(np.isin(skill, INTENSITY) & (strip | own | cleanse | (kind == 0)), rng.integers(1, 5, n), 1)
+        value = np.where(strip | own | cleanse, left * stacks, left)
+        value[manual] = 0
         amount = rng.integers(100, 4000, n)
         value[impair] = amount[impair]
+        # Half the Stability stacks taken report the stack's full duration, less the time until it
+        # was reported active, instead of what it had left; the analysis works the rest out.
+        full = taken & (rng.random(n) < 0.5)
+        since = T["active"][row]
+        reported = T["base"][row] - np.where((since >= 0) & (since <= t), since - T["time"][row], 0)
+        value[full] = reported[full]
         overstack = np.zeros(n, np.uint32)
         rm = np.maximum(remover, 0)
         overstack[impair] = (inst[rm[impair]].astype(np.uint32) << 16) | amount[impair].astype(np.uint32)
@@ -981,12 +1381,13 @@ def _removal_events(fight, rng, status, target):
         ev["buff_damage"] = value
         ev["overstack_value"] = overstack
         ev["skill_id"] = skill
-        ev["iff"] = np.where(strip, 1, np.where(own | cleanse, 0, 2))
+        ev["iff"] = np.where(strip | taken, 1, np.where(own | cleanse, 0, 2))
+        ev["buff"] = 1
         ev["result"] = stacks
-        remove = np.where(single | impair, 2, np.where(manual, 3, 1)).astype(np.uint8)
+        remove = np.where(single | impair | taken, 2, np.where(manual, 3, 1)).astype(np.uint8)
         ev["is_buff_remove"] = remove
-        ev["is_shields"] = impair | (single & (rng.random(n) < 0.92))
-        ev["pad"] = rng.integers(1, 1 << 20, n)
+        ev["is_shields"] = impair | taken | (single & (rng.random(n) < 0.92))
+        ev["pad"] = T["stack"][row]
         if fight.new_encoding:
             ev["is_statechange"] = np.where(remove == 1, SC.BUFF_REMOVE_ALL, SC.BUFF_REMOVE_SINGLE)
         chunks.append(ev)
@@ -999,6 +1400,8 @@ def _heal_events(fight, rng, status, count):
     agents, chunks, have = fight.agents, [], 0
     healers = np.array([a.index for a in agents if a.side == SQUAD and a.fights])
     targets = np.array([a.index for a in agents if a.side == SQUAD and a.role in ("squad", "ally")])
+    # The extension sees one ally's heals only as copies that are not primary.
+    echo_only = next(a.index for a in agents if a.role == "ally")
     addr, inst, masters = _addr_array(fight), _inst_array(fight), _master_inst_array(fight)
     while have < count:
         n = int((count - have) * 1.2) + 64
@@ -1025,28 +1428,33 @@ def _heal_events(fight, rng, status, count):
         ev["src_master_instance_id"] = masters[src]
         ev["buff"] = kind == 1
         ev["is_shields"] = kind == 2
-        ev["is_offcycle"] = np.where(downed, 0x20, 0)
-        ev["is_statechange"] = SC.EXTENSION_COMBAT
+        ev["is_offcycle"] = np.where(downed, 0x20, 0) | np.where(src == echo_only, 0x40, 0)
+        # A sixth of the records come in the extension's older state change.
+        ev["is_statechange"] = np.where(rng.random(n) < 0.15, SC.EXTENSION, SC.EXTENSION_COMBAT)
         ev["pad"] = HEALING_SIGNATURE
-        chunks.append(ev)
-        have += n
+        # The extension writes a few heals twice, the copy right after and marked not primary.
+        copies = ev[(rng.random(n) < 0.04) & (src != echo_only)]
+        copies["is_offcycle"] |= 0x40
+        chunks += [ev, copies]
+        have += n + len(copies)
     return np.concatenate(chunks)[:count]
 
 
 # Layers that take a share of the event budget left after the fixed ones (setup, markers, tick
-# rate, downs, positions, health): each is (share, layer), and layer(fight, rng, status, count)
-# returns at most about `count` events, reading `fight.new_encoding` for their shapes. Heals and
-# hostile hits then fill the rest exactly. Buff applications and extensions (and with them stack
-# state changes and stun breaks) join here with the share real WvW logs give them, about a third
-# of all events.
-LAYERS = [(0.10, _cast_events), (0.12, _removal_events)]
+# rate, downs, positions, health, buff information): each is (share, layer), and
+# layer(fight, rng, status, count) returns about `count` events, reading `fight.new_encoding` for
+# their shapes; they run in this order (the removals take away stacks the buff layer applied).
+# Heals and hostile hits then fill the rest exactly. Buff applications and extensions come to
+# about 35 % of all events, as in real WvW logs.
+LAYERS = [(0.47, _buff_events), (0.10, _cast_events), (0.12, _removal_events)]
 
 
 # ---------------------------------------------------------------------------------------------
 
 
 def build_fight(events=200_000, seed=1, build=CLASSIC_BUILD):
-    """The whole fight: roster, skills and exactly `events` event records sorted by time."""
+    """The whole fight: roster, skills and exactly `events` event records sorted by time, except
+    for the buff information records, which sit with time 0 just before the final log end."""
     if events < 1000:
         raise ValueError("a synthetic fight needs at least 1000 events")
     rng = np.random.default_rng(seed)
@@ -1064,7 +1472,8 @@ def build_fight(events=200_000, seed=1, build=CLASSIC_BUILD):
     stretch = max(1.0, n_agents * duration_ms * (1 / 2000 + 1 / 3000) / (0.25 * events))
     fixed += [_position_events(fight, rng, status, int(2000 * stretch)),
               _health_events(fight, rng, status, int(3000 * stretch))]
-    budget = events - sum(len(c) for c in fixed)
+    info = _buff_info_events(fight)
+    budget = events - sum(len(c) for c in fixed) - len(info)
     if budget < 0:
         raise ValueError(f"{events} events are too few for this roster")
     shared = budget
@@ -1076,6 +1485,10 @@ def build_fight(events=200_000, seed=1, build=CLASSIC_BUILD):
                                  _combat_events(fight, rng, status, budget - heals)])
     ev = ev[np.argsort(ev["time"], kind="stable")]
     ev["time"] += np.uint64(fight.t0)
+    # As in real logs, the buff information comes after the fight, with time 0, and the log end
+    # is the last record.
+    last = np.nonzero(ev["is_statechange"] == SC.LOG_END)[0][-1]
+    ev = np.concatenate((np.delete(ev, last), info, ev[last:last + 1]))
     fight.events = ev
     return fight
 
