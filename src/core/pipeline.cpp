@@ -25,6 +25,33 @@ CallError os_error(io::OsError e, const std::string& path) {
   return CallError{CallError::Kind::Os, {}, e.code, path};
 }
 
+Expected<evtc::ParsedLog, CallError> decode_log(std::span<const std::uint8_t> input) {
+  auto raw = evtc::decode_container(input);
+  if (!raw) return unexpected(value_error(raw.error().message()));
+  auto log = evtc::parse_log(std::move(raw).value());
+  if (!log) return unexpected(value_error(log.error().message()));
+  return std::move(log).value();
+}
+
+Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const AnalysisOptions& options) {
+  const std::uint64_t duration = wvw::fight_duration_ms(log.events);
+  if (duration > kMaxFightDurationMs) {
+    return unexpected(value_error("fight duration of " + std::to_string(duration) +
+                                  " ms exceeds one day: the log's timestamps are corrupt"));
+  }
+
+  // The log and the look-ups are released once the Report holds its copies, and the Report once
+  // its tree exists, so at most two forms of the result are in memory at a time.
+  report::Report report = [&] {
+    const auto history = analysis::InstanceHistory::build(log.events);
+    const auto context = wvw::build_fight_context(log, history);
+    auto result = analysis::analyse(log, context, history, options);
+    log = evtc::ParsedLog{};
+    return report::assemble_report(context, std::move(result), kLibraryVersion, options);
+  }();
+  return report::to_json(std::move(report));
+}
+
 }  // namespace
 
 Expected<Bytes, CallError> read_whole_file(const std::string& path) {
@@ -34,29 +61,19 @@ Expected<Bytes, CallError> read_whole_file(const std::string& path) {
 }
 
 Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> input, const AnalysisOptions& options) {
-  Expected<evtc::ParsedLog, evtc::LogError> log = [&] {
-    auto raw = evtc::decode_container(input);
-    if (!raw) return Expected<evtc::ParsedLog, evtc::LogError>(unexpected(raw.error()));
-    return evtc::parse_log(std::move(raw).value());
-  }();
-  if (!log) return unexpected(value_error(log.error().message()));
+  auto log = decode_log(input);
+  if (!log) return unexpected(log.error());
+  return report_tree(std::move(log).value(), options);
+}
 
-  const std::uint64_t duration = wvw::fight_duration_ms(log->events);
-  if (duration > kMaxFightDurationMs) {
-    return unexpected(value_error("fight duration of " + std::to_string(duration) +
-                                  " ms exceeds one day: the log's timestamps are corrupt"));
-  }
-
-  // The log and the look-ups are released once the Report holds its copies, and the Report once
-  // its tree exists, so at most two forms of the result are in memory at a time.
-  report::Report report = [&] {
-    const auto history = analysis::InstanceHistory::build(log->events);
-    const auto context = wvw::build_fight_context(*log, history);
-    auto result = analysis::analyse(*log, context, history, options);
-    log = Expected<evtc::ParsedLog, evtc::LogError>(evtc::ParsedLog{});
-    return report::assemble_report(context, std::move(result), kLibraryVersion, options);
+Expected<json::Value, CallError> parse_file_report(const std::string& path, const AnalysisOptions& options) {
+  auto log = [&]() -> Expected<evtc::ParsedLog, CallError> {
+    auto input = read_whole_file(path);  // released as soon as the log is decoded
+    if (!input) return unexpected(input.error());
+    return decode_log(input.value());
   }();
-  return report::to_json(std::move(report));
+  if (!log) return unexpected(log.error());
+  return report_tree(std::move(log).value(), options);
 }
 
 Expected<std::uint32_t, CallError> anonymize_file(const std::string& in_path, const std::string& out_path) {

@@ -31,6 +31,9 @@ Expected<Bytes, CallError> read_whole_file(const std::string& path);
 // Native parse of a byte image to the Report's value tree.
 Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> input, const AnalysisOptions& options);
 
+// The same for the log file at `path`; the file's bytes are released once the log is decoded.
+Expected<json::Value, CallError> parse_file_report(const std::string& path, const AnalysisOptions& options);
+
 // Anonymises `in_path` into a new .zevtc at `out_path`; returns the number of players rewritten.
 Expected<std::uint32_t, CallError> anonymize_file(const std::string& in_path, const std::string& out_path);
 

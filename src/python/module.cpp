@@ -459,10 +459,7 @@ PyObject* parse_file(PyObject* module, PyObject* args, PyObject* kwargs) {
   return guarded(module, [&]() -> PyObject* {
     std::string fs;
     if (!fs_path(path, &fs)) return nullptr;
-    auto input = tessar::read_whole_file(fs);
-    if (!input) return raise_call_error(input.error());
-    auto tree = tessar::parse_report(input.value(), options);
-    input.value() = tessar::Bytes();  // the file image is not needed while converting
+    auto tree = tessar::parse_file_report(fs, options);
     if (!tree) return raise_call_error(tree.error());
     return to_python(tree.value());
   });
