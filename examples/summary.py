@@ -4,7 +4,7 @@
     python3 examples/summary.py path/to/fight.zevtc
 
 The example fight was written by the project's generator:
-    python3 tests/synthetic.py --events 4000 --seed 7 --out examples/synthetic-fight.zevtc
+    python3 tests/synthetic.py --events 6000 --seed 7 --out examples/synthetic-fight.zevtc
 """
 
 import sys
@@ -14,6 +14,12 @@ from pathlib import Path
 import tessar
 
 DEFAULT_LOG = Path(__file__).resolve().parent / "synthetic-fight.zevtc"
+
+
+def boon(player, name, key="presence_pct"):
+    entry = next(b for b in player["boons"] if b["name"] == name)
+    return round(entry.get(key) or 0.0, 1)
+
 
 COLUMNS = (  # heading, width, value of one player
     ("account", 18, lambda p: p["account"]),
@@ -31,6 +37,9 @@ COLUMNS = (  # heading, width, value of one player
     ("cleanses", 8, lambda p: p["support"]["cleanses"]),
     ("strips", 6, lambda p: p["support"]["strips"]),
     ("res", 3, lambda p: p["support"]["resurrects"]),
+    ("might", 5, lambda p: boon(p, "Might", "avg_stacks")),
+    ("quick%", 6, lambda p: boon(p, "Quickness")),
+    ("heal", 7, lambda p: p["healing"]["healing_out_total"] if "healing" in p else "-"),
 )
 
 
