@@ -254,6 +254,8 @@ class Converter {
             return array(v, depth);
           } else if constexpr (std::is_same_v<T, UIntArray>) {
             return uint_array(v);
+          } else if constexpr (std::is_same_v<T, UIntRuns>) {
+            return uint_runs(v);
           } else {
             return object(v, depth);
           }
@@ -302,6 +304,32 @@ class Converter {
       previous = item;
     }
     std::vector<std::uint64_t>().swap(a.items);
+    return list.release();
+  }
+
+  // Every element of a run is the same int object.
+  static PyObject* uint_runs(tessar::json::UIntRuns& r) {
+    std::uint64_t total = 0;
+    for (const auto& [value, count] : r.runs) {
+      if (count > std::uint64_t(PY_SSIZE_T_MAX) - total) {
+        PyErr_SetString(PyExc_ValueError, "result series too long to convert");
+        return nullptr;
+      }
+      total += count;
+    }
+    Ref list(PyList_New(Py_ssize_t(total)));
+    if (!list) return nullptr;
+    Py_ssize_t at = 0;
+    for (const auto& [value, count] : r.runs) {
+      PyObject* item = PyLong_FromUnsignedLongLong(value);
+      if (!item) return nullptr;
+      for (std::uint64_t k = 0; k < count; ++k) {
+        Py_INCREF(item);
+        PyList_SetItem(list.get(), at++, item);  // steals one reference
+      }
+      Py_DECREF(item);
+    }
+    decltype(r.runs)().swap(r.runs);
     return list.release();
   }
 

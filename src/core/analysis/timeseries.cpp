@@ -151,19 +151,23 @@ SeriesResult compute_player_series(const AnalysisInput& in) {
   std::vector<std::uint32_t> order(slot_count);
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return slots.owners[a] < slots.owners[b]; });
+  // One grid at a time is filled and then kept as runs.
+  std::vector<std::uint64_t> damage, power_damage;
   for (std::uint32_t slot : order) {
     const auto [player, key] = slots.owners[slot];
-    report::TargetSeries t{key, std::vector<std::uint64_t>(n, 0), std::vector<std::uint64_t>(n, 0)};
+    damage.assign(n, 0);
+    power_damage.assign(n, 0);
     for (std::uint32_t k = first[slot]; k < first[slot + 1]; ++k) {
       const TargetHit& h = by_slot[k];
-      t.damage[h.bucket] += h.amount;
-      if (h.power) t.power_damage[h.bucket] += h.amount;
+      damage[h.bucket] += h.amount;
+      if (h.power) power_damage[h.bucket] += h.amount;
     }
-    running_sums(t.damage);
-    running_sums(t.power_damage);
-    const std::uint64_t total = t.damage.back();
+    running_sums(damage);
+    running_sums(power_damage);
+    const std::uint64_t total = damage.back();
     out.dps_targets[player].push_back({key, total, double(total) / in.duration_s});
-    out.per_second[player].per_target.push_back(std::move(t));
+    out.per_second[player].per_target.push_back(
+        {key, report::RunSeries::of(damage), report::RunSeries::of(power_damage)});
   }
   return out;
 }

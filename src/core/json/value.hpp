@@ -37,8 +37,13 @@ struct UIntArray {
   std::vector<std::uint64_t> items;
 };
 
+// The same as runs of (value, count): series that stay flat for long stretches.
+struct UIntRuns {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+};
+
 struct Value {
-  std::variant<Null, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object, UIntArray> v;
+  std::variant<Null, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object, UIntArray, UIntRuns> v;
 
   Value() : v(Null{}) {}
   Value(Null) : v(Null{}) {}
@@ -56,6 +61,7 @@ struct Value {
   Value(Array a) : v(std::move(a)) {}
   Value(Object o) : v(std::move(o)) {}
   Value(UIntArray a) : v(std::move(a)) {}
+  Value(UIntRuns r) : v(std::move(r)) {}
 };
 
 }  // namespace tessar::json

@@ -223,10 +223,32 @@ struct SkillDamage {
   std::vector<TargetSkills> per_target;
 };
 
+// A per-second series held as runs of equal values. A player's running damage on one target stays
+// flat for most of a fight, and a large fight has thousands of such series.
+struct RunSeries {
+  struct Run {
+    std::uint64_t value;
+    std::uint64_t count;
+  };
+  std::vector<Run> runs;
+
+  static RunSeries of(const std::vector<std::uint64_t>& values) {
+    RunSeries s;
+    for (std::uint64_t v : values) {
+      if (!s.runs.empty() && s.runs.back().value == v) {
+        ++s.runs.back().count;
+      } else {
+        s.runs.push_back({v, 1});
+      }
+    }
+    return s;
+  }
+};
+
 struct TargetSeries {
   std::uint64_t enemy_id = 0;
-  std::vector<std::uint64_t> damage;
-  std::vector<std::uint64_t> power_damage;
+  RunSeries damage;
+  RunSeries power_damage;
 };
 
 struct PerSecond {

@@ -34,6 +34,13 @@ static Value list_of(const std::vector<std::uint32_t>& items) {
   return json::UIntArray{std::vector<std::uint64_t>(items.begin(), items.end())};
 }
 
+static Value list_of(const RunSeries& series) {
+  json::UIntRuns out;
+  out.runs.reserve(series.runs.size());
+  for (const RunSeries::Run& r : series.runs) out.runs.emplace_back(r.value, r.count);
+  return out;
+}
+
 template <class T>
 static Value to_value(const std::vector<T>& items) { return list_of(items); }
 
