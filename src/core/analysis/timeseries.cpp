@@ -19,6 +19,16 @@ std::size_t series_bucket(std::uint64_t time, std::uint64_t log_start, std::size
   return b < n ? std::size_t(b) : n;
 }
 
+// Extends a run series by `count` elements of `value`.
+void append_run(report::RunSeries& s, std::uint64_t value, std::size_t count) {
+  if (count == 0) return;
+  if (!s.runs.empty() && s.runs.back().value == value) {
+    s.runs.back().count += count;
+  } else {
+    s.runs.push_back({value, count});
+  }
+}
+
 void running_sums(std::vector<std::uint64_t>& s) {
   std::uint64_t sum = 0;
   for (auto& v : s) v = (sum += v);
@@ -151,23 +161,32 @@ SeriesResult compute_player_series(const AnalysisInput& in) {
   std::vector<std::uint32_t> order(slot_count);
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return slots.owners[a] < slots.owners[b]; });
-  // One grid at a time is filled and then kept as runs.
-  std::vector<std::uint64_t> damage, power_damage;
+  // Each pair's series is built straight as runs from its hits, sorted by bucket: the cost
+  // follows the hits, not the length of the fight.
   for (std::uint32_t slot : order) {
     const auto [player, key] = slots.owners[slot];
-    damage.assign(n, 0);
-    power_damage.assign(n, 0);
-    for (std::uint32_t k = first[slot]; k < first[slot + 1]; ++k) {
-      const TargetHit& h = by_slot[k];
-      damage[h.bucket] += h.amount;
-      if (h.power) power_damage[h.bucket] += h.amount;
+    const auto begin = by_slot.begin() + first[slot];
+    const auto end = by_slot.begin() + first[slot + 1];
+    std::stable_sort(begin, end, [](const TargetHit& a, const TargetHit& b) { return a.bucket < b.bucket; });
+    report::TargetSeries t{key, {}, {}};
+    std::uint64_t damage = 0, power_damage = 0;
+    std::size_t next = 0;  // the first bucket not yet written
+    for (auto h = begin; h != end;) {
+      const std::size_t bucket = h->bucket;
+      append_run(t.damage, damage, bucket - next);
+      append_run(t.power_damage, power_damage, bucket - next);
+      for (; h != end && h->bucket == bucket; ++h) {
+        damage += h->amount;
+        if (h->power) power_damage += h->amount;
+      }
+      append_run(t.damage, damage, 1);
+      append_run(t.power_damage, power_damage, 1);
+      next = bucket + 1;
     }
-    running_sums(damage);
-    running_sums(power_damage);
-    const std::uint64_t total = damage.back();
-    out.dps_targets[player].push_back({key, total, double(total) / in.duration_s});
-    out.per_second[player].per_target.push_back(
-        {key, report::RunSeries::of(damage), report::RunSeries::of(power_damage)});
+    append_run(t.damage, damage, n - next);
+    append_run(t.power_damage, power_damage, n - next);
+    out.dps_targets[player].push_back({key, damage, double(damage) / in.duration_s});
+    out.per_second[player].per_target.push_back(std::move(t));
   }
   return out;
 }

@@ -231,18 +231,6 @@ struct RunSeries {
     std::uint64_t count;
   };
   std::vector<Run> runs;
-
-  static RunSeries of(const std::vector<std::uint64_t>& values) {
-    RunSeries s;
-    for (std::uint64_t v : values) {
-      if (!s.runs.empty() && s.runs.back().value == v) {
-        ++s.runs.back().count;
-      } else {
-        s.runs.push_back({v, 1});
-      }
-    }
-    return s;
-  }
 };
 
 struct TargetSeries {
