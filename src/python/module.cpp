@@ -410,12 +410,13 @@ PyObject* to_python(tessar::json::Value& tree) {
 // The four functions
 
 #define TESSAR_FLAGS_DOC                                                                          \
-  "replay: add the combat-replay movement and status tracks.\n"                                   \
+  "replay: add the combat-replay movement and status tracks (not built yet: no effect).\n"         \
   "skill_damage: add per-skill damage and per-target breakdowns for each player.\n"               \
   "timeseries: add per-second series for each player and per-target damage series.\n"             \
-  "missiles: add the missile block.\n"                                                            \
+  "missiles: add the missile block (not built yet: no effect).\n"                                 \
   "rotation: add each player's skill-cast rotation.\n"                                            \
-  "modifiers: add damage-modifier gains for each player and the modifier catalog."
+  "modifiers: add damage-modifier gains for each player and the modifier catalog (not built\n"    \
+  "yet: no effect)."
 
 PyDoc_STRVAR(parse_file_doc,
              "parse_file(path, replay=False, skill_damage=False, timeseries=False, missiles=False, "
