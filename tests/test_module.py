@@ -301,11 +301,6 @@ def test_real_log_converts_to_sorted_dicts():
         assert list(d) == sorted(d)
 
 
-@pytest.mark.skip(reason="no log yet produces a NaN in the report")
-def test_nan_in_the_report_becomes_none():
-    pass
-
-
 def test_anonymize_file_writes_one_entry_archive_and_returns_the_count(tmp_path):
     source = tmp_path / "fight.evtc"  # a raw log in, still a zip out
     source.write_bytes(squad_log().to_bytes())
