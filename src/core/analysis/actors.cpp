@@ -36,9 +36,10 @@ ActorLookups build_actor_lookups(const wvw::FightContext& context) {
   return a;
 }
 
-TeamContext build_team_context(std::span<const evtc::CombatEvent> events) {
+TeamContext build_team_context(std::span<const evtc::CombatEvent> events, const evtc::StateChangeIndex& state_changes) {
   TeamContext t;
-  for (const auto& e : events) {
+  for (std::uint32_t pos : state_changes.of_any({kPointOfView, kTeamChange})) {
+    const evtc::CombatEvent& e = events[pos];
     if (e.is_statechange == kPointOfView) {
       t.point_of_view = e.src_agent;
     } else if (e.is_statechange == kTeamChange) {
@@ -51,13 +52,43 @@ TeamContext build_team_context(std::span<const evtc::CombatEvent> events) {
   return t;
 }
 
+// Both alias maps are folded into one table of (player, enemy) pairs so that each agent costs one
+// probe instead of two, and an agent that repeats from the previous event (a burst of hits, a run
+// of buff ticks) costs none.
 std::vector<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> events, const ActorLookups& actors) {
+  struct Pair {
+    std::int32_t player = kNoActor;
+    std::int32_t enemy = kNoActor;
+  };
+  std::vector<Pair> pairs;
+  AddressIndex pair_of;
+  auto pair_for = [&](std::uint64_t addr) -> Pair& {
+    if (const std::uint32_t* k = pair_of.find(addr)) return pairs[*k];
+    pair_of.set(addr, std::uint32_t(pairs.size()));
+    return pairs.emplace_back();
+  };
+  actors.player_alias.for_each([&](std::uint64_t addr, std::uint32_t i) { pair_for(addr).player = std::int32_t(i); });
+  actors.enemy_alias.for_each([&](std::uint64_t addr, std::uint32_t i) { pair_for(addr).enemy = std::int32_t(i); });
+
+  const Pair none;
+  auto lookup = [&](std::uint64_t addr) {
+    const std::uint32_t* k = pair_of.find(addr);
+    return k ? pairs[*k] : none;
+  };
   std::vector<EventSides> sides(events.size());
+  std::uint64_t last_src = 0, last_dst = 0;
+  Pair src = lookup(0), dst = src;
   for (std::size_t i = 0; i < events.size(); ++i) {
-    if (auto p = actors.player(events[i].src_agent)) sides[i].src_player = std::int32_t(*p);
-    if (auto p = actors.player(events[i].dst_agent)) sides[i].dst_player = std::int32_t(*p);
-    if (auto p = actors.enemy(events[i].src_agent)) sides[i].src_enemy = std::int32_t(*p);
-    if (auto p = actors.enemy(events[i].dst_agent)) sides[i].dst_enemy = std::int32_t(*p);
+    const evtc::CombatEvent& e = events[i];
+    if (e.src_agent != last_src) {
+      last_src = e.src_agent;
+      src = lookup(last_src);
+    }
+    if (e.dst_agent != last_dst) {
+      last_dst = e.dst_agent;
+      dst = lookup(last_dst);
+    }
+    sides[i] = EventSides{src.player, dst.player, src.enemy, dst.enemy};
   }
   return sides;
 }

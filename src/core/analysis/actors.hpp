@@ -9,6 +9,7 @@
 #include "analysis/address_index.hpp"
 #include "analysis/instance_history.hpp"
 #include "evtc/event.hpp"
+#include "evtc/state_change_index.hpp"
 #include "wvw/fight_context.hpp"
 
 namespace tessar::analysis {
@@ -35,7 +36,7 @@ struct TeamContext {
   std::optional<std::uint32_t> reference_team;
 };
 
-TeamContext build_team_context(std::span<const evtc::CombatEvent> events);
+TeamContext build_team_context(std::span<const evtc::CombatEvent> events, const evtc::StateChangeIndex& state_changes);
 
 // The two agents of an event resolved once per log, so passes index arrays instead of hashing.
 inline constexpr std::int32_t kNoActor = -1;

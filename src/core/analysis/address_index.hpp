@@ -14,6 +14,13 @@ class AddressIndex {
   const std::uint32_t* find(std::uint64_t addr) const;
   bool contains(std::uint64_t addr) const { return find(addr) != nullptr; }
   std::size_t size() const { return count_; }
+  // Calls f(addr, value) for every entry, in no particular order.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Slot& s : slots_) {
+      if (s.used) f(s.addr, s.value);
+    }
+  }
 
  private:
   struct Slot {

@@ -74,7 +74,7 @@ std::optional<std::uint64_t> credited_agent(const InstanceHistory& history, std:
 
 }  // namespace
 
-ContributionResult compute_contribution(const AnalysisInput& in) {
+ContributionResult compute_contribution(const AnalysisInput& in, std::span<const std::uint32_t> down_events) {
   const std::size_t n = in.actors.player_keys.size();
   ContributionResult r{std::vector<report::Contribution>(n), std::vector<report::Contribution>(n),
                        std::vector<std::map<std::uint64_t, std::uint64_t>>(n)};
@@ -85,9 +85,8 @@ ContributionResult compute_contribution(const AnalysisInput& in) {
   std::vector<Down> downs;
   AddressIndex victim_slots;
   std::uint32_t victim_count = 0;
-  for (std::size_t i = 0; i < events.size(); ++i) {
+  for (std::uint32_t i : down_events) {
     const evtc::CombatEvent& e = events[i];
-    if (e.is_statechange != 0 || e.result != kResultDowned) continue;
     const EventSides& s = in.sides[i];
     bool is_player;
     std::uint32_t actor;
@@ -98,7 +97,7 @@ ContributionResult compute_contribution(const AnalysisInput& in) {
       is_player = true;
       actor = std::uint32_t(s.dst_player);
     } else {
-      continue;
+      continue;  // not reached: down_events holds only downs of a player or an enemy
     }
     std::uint32_t slot;
     if (const std::uint32_t* known = victim_slots.find(e.dst_agent)) {

@@ -7,7 +7,7 @@ using namespace evtc::kinds;
 DownsResult compute_downs(const AnalysisInput& in) {
   const std::size_t n = in.actors.player_keys.size();
   DownsResult r{std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n),
-                std::vector<std::uint32_t>(n)};
+                std::vector<std::uint32_t>(n), {}};
   if (n == 0) return r;
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
@@ -23,6 +23,9 @@ DownsResult compute_downs(const AnalysisInput& in) {
       }
       // Going down counts whoever caused it, friend, foe or the world.
       if (e.result == kResultDowned && s.dst_player != kNoActor) ++r.downs_taken[std::size_t(s.dst_player)];
+      if (e.result == kResultDowned && (s.dst_enemy != kNoActor || s.dst_player != kNoActor)) {
+        r.down_events.push_back(std::uint32_t(i));
+      }
     } else if (e.is_statechange == kChangeDead) {
       // Deaths are rare; the alias look-up does not depend on how state changes' sides are kept.
       if (const std::uint32_t* p = in.actors.player(e.src_agent)) ++r.deaths[*p];

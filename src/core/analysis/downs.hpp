@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "analysis/input.hpp"
@@ -14,6 +15,9 @@ struct DownsResult {  // per player index
   std::vector<std::uint32_t> kills_dealt;
   std::vector<std::uint32_t> downs_taken;
   std::vector<std::uint32_t> deaths;
+  // Event positions of every down (result 5) of a player or an enemy, in event order: the
+  // contribution pass starts from these instead of scanning the events again.
+  std::vector<std::uint32_t> down_events;
 };
 DownsResult compute_downs(const AnalysisInput& in);
 
@@ -23,7 +27,7 @@ struct ContributionResult {  // per player index
   // Per player: enemy actor key -> the player's damage on that enemy inside its down windows.
   std::vector<std::map<std::uint64_t, std::uint64_t>> contribution_damage;
 };
-ContributionResult compute_contribution(const AnalysisInput& in);
+ContributionResult compute_contribution(const AnalysisInput& in, std::span<const std::uint32_t> down_events);
 
 // Adds the down-window damage to a player's per-target records, creating the records of enemies
 // it only damaged inside down windows; keeps the list in ascending enemy key.

@@ -54,7 +54,7 @@ AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& cont
   // Step 1 (the instance-id history) is built by the caller, which shares it with the fight context.
   const ActorLookups actors = build_actor_lookups(context);                      // 2
   const std::vector<EventSides> sides = resolve_event_sides(events, actors);
-  const TeamContext team = build_team_context(events);                          // 4
+  const TeamContext team = build_team_context(events, log.state_changes);                          // 4
   const std::vector<MinionHit> minion_hits = collect_minion_hits(events, sides, actors, team, history);
 
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
@@ -103,7 +103,7 @@ AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& cont
   for (std::size_t i = 0; i < players.size(); ++i) players[i].support = support[i];
 
   // 12: downs contribution and downed-by.
-  ContributionResult contribution = compute_contribution(in);
+  ContributionResult contribution = compute_contribution(in, downs.down_events);
   for (std::size_t i = 0; i < players.size(); ++i) {
     players[i].downs_contribution = contribution.downs_contribution[i];
     players[i].downed_by = contribution.downed_by[i];

@@ -74,12 +74,15 @@ bool healing_present(std::span<const evtc::CombatEvent> events) {
 namespace {
 
 // One scan both detects the add-on and collects its records; without the signature they are dropped.
-std::vector<HealRecord> collect_heal_records(std::span<const evtc::CombatEvent> events, const InstanceHistory& history,
-                                             const ActorLookups& actors, bool& present) {
+// `extension_positions`: the positions of the add-on's state-change kinds, ascending.
+std::vector<HealRecord> collect_heal_records(std::span<const evtc::CombatEvent> events,
+                                             std::span<const std::uint32_t> extension_positions,
+                                             const InstanceHistory& history, const ActorLookups& actors,
+                                             bool& present) {
   present = false;
   std::vector<Candidate> candidates;
-  for (const auto& e : events) {
-    if (e.is_statechange != kExtension && e.is_statechange != kExtensionCombat) continue;
+  for (std::uint32_t pos : extension_positions) {
+    const evtc::CombatEvent& e = events[pos];
     if (!present && is_signature_event(e)) present = true;
     if (e.pad != kHealingSignature) continue;
     Candidate c;
@@ -125,14 +128,21 @@ std::vector<HealRecord> collect_heal_records(std::span<const evtc::CombatEvent> 
 
 std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> events, const InstanceHistory& history,
                                              const ActorLookups& actors) {
+  std::vector<std::uint32_t> extension_positions;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const std::uint8_t kind = events[i].is_statechange;
+    if (kind == kExtension || kind == kExtensionCombat) extension_positions.push_back(std::uint32_t(i));
+  }
   bool present = false;
-  return collect_heal_records(events, history, actors, present);
+  return collect_heal_records(events, extension_positions, history, actors, present);
 }
 
 HealingResult compute_healing(const AnalysisInput& in) {
   HealingResult result;
   result.healing.resize(in.actors.player_keys.size());
-  const std::vector<HealRecord> records = collect_heal_records(in.events, in.history, in.actors, result.present);
+  const std::vector<std::uint32_t> extension_positions = in.log.state_changes.of_any({kExtension, kExtensionCombat});
+  const std::vector<HealRecord> records =
+      collect_heal_records(in.events, extension_positions, in.history, in.actors, result.present);
   for (const HealRecord& r : records) {
     report::HealingOut& h = result.healing[r.healer_index];
     if (r.barrier) {

@@ -45,10 +45,11 @@ bool new_event_encoding(std::string_view build) {
   return build >= std::string_view("20260501");
 }
 
-std::vector<ContentGuidEntry> collect_content_guids(std::span<const CombatEvent> events) {
+std::vector<ContentGuidEntry> collect_content_guids(std::span<const CombatEvent> events,
+                                                    const StateChangeIndex& index) {
   std::vector<ContentGuidEntry> out;
-  for (const CombatEvent& e : events) {
-    if (e.is_statechange != kContentGuid) continue;
+  for (std::uint32_t pos : index.of(kContentGuid)) {
+    const CombatEvent& e = events[pos];
     ContentGuidEntry g{};
     g.kind = e.overstack_value < 7 ? e.overstack_value : 7;
     g.content_type = e.overstack_value;

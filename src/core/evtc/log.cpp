@@ -76,7 +76,8 @@ Expected<ParsedLog, LogError> parse_log(Bytes image) {
   log.image = std::move(image);  // moving a vector keeps its buffer, so `events` stays valid
 
   repair_events(log.agents, log.events);
-  log.guid_entries = collect_content_guids(log.events);
+  log.state_changes = index_state_changes(log.events);  // after repair, which only fills addresses
+  log.guid_entries = collect_content_guids(log.events, log.state_changes);
   return log;
 }
 

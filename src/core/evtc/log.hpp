@@ -9,6 +9,7 @@
 
 #include "evtc/event.hpp"
 #include "evtc/log_error.hpp"
+#include "evtc/state_change_index.hpp"
 #include "util/bytes.hpp"
 #include "util/expected.hpp"
 
@@ -47,6 +48,7 @@ struct ParsedLog {
   std::vector<RawSkill> skills;
   std::span<CombatEvent> events;
   std::vector<ContentGuidEntry> guid_entries;
+  StateChangeIndex state_changes;  // positions in `events` by state-change kind
   Bytes image;  // storage behind `events`
 };
 
@@ -71,6 +73,6 @@ std::string elite_spec_name(std::uint32_t code);
 // Fills missing agent addresses from instance ids seen at about the same time.
 void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> events);
 
-std::vector<ContentGuidEntry> collect_content_guids(std::span<const CombatEvent> events);
+std::vector<ContentGuidEntry> collect_content_guids(std::span<const CombatEvent> events, const StateChangeIndex& index);
 
 }  // namespace tessar::evtc

@@ -37,15 +37,25 @@ struct SpanTable {
   std::vector<AgentSpan> spans;
   std::unordered_map<std::uint64_t, std::uint32_t> index;
 
-  AgentSpan& find_or_add(std::uint64_t addr) {
+  std::uint32_t find_or_add(std::uint64_t addr) {
     auto [it, added] = index.try_emplace(addr, std::uint32_t(spans.size()));
     if (added) spans.push_back(AgentSpan{addr});
-    return spans[it->second];
+    return it->second;
   }
 };
 
-void observe(SpanTable& table, std::uint64_t addr, std::uint16_t instance_id, std::uint64_t time) {
-  AgentSpan& span = table.find_or_add(addr);
+// The span last observed on one side of the events: consecutive events mostly repeat an agent,
+// so this spares most hash look-ups.
+struct LastSpan {
+  std::uint64_t addr = 0;  // 0 is never observed
+  std::uint32_t index = 0;
+};
+
+void observe(SpanTable& table, LastSpan& last, std::uint64_t addr, std::uint16_t instance_id, std::uint64_t time) {
+  if (addr != last.addr) {
+    last = LastSpan{addr, table.find_or_add(addr)};
+  }
+  AgentSpan& span = table.spans[last.index];
   // The first id seen sticks: a later reuse of the address must not move it to another group.
   if (instance_id != 0 && span.instance_id == 0) span.instance_id = instance_id;
   widen(span, time);
@@ -88,14 +98,15 @@ void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> even
     if (a.addr != 0) table.find_or_add(a.addr);
 
   std::vector<std::size_t> missing_src, missing_dst;
+  LastSpan last_src, last_dst;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const CombatEvent& e = events[i];
     if (is_source_kind(e.is_statechange)) {
-      if (e.src_agent != 0) observe(table, e.src_agent, e.src_instance_id, e.time);
+      if (e.src_agent != 0) observe(table, last_src, e.src_agent, e.src_instance_id, e.time);
       else if (e.src_instance_id != 0) missing_src.push_back(i);
     }
     if (is_destination_kind(e.is_statechange)) {
-      if (e.dst_agent != 0) observe(table, e.dst_agent, e.dst_instance_id, e.time);
+      if (e.dst_agent != 0) observe(table, last_dst, e.dst_agent, e.dst_instance_id, e.time);
       else if (e.dst_instance_id != 0) missing_dst.push_back(i);
     }
   }

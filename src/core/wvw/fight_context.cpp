@@ -27,9 +27,12 @@ struct EventFacts {
   std::vector<TickSample> ticks;
 };
 
-EventFacts scan_events(std::span<const evtc::CombatEvent> events, MarkerState& markers) {
+EventFacts scan_events(const evtc::ParsedLog& log, MarkerState& markers) {
   EventFacts f;
-  for (const auto& e : events) {
+  // In event order across the kinds: guild and marker events feed one marker state.
+  for (std::uint32_t pos :
+       log.state_changes.of_any({kPointOfView, kTeamChange, kMapId, kWvwTeams, kTickRate, kGuild, kMarker})) {
+    const evtc::CombatEvent& e = log.events[pos];
     switch (e.is_statechange) {
       case kPointOfView:
         f.recording_agent = e.src_agent;
@@ -109,8 +112,15 @@ std::vector<bool> engaged_by_squad(std::span<const evtc::CombatEvent> events, co
   std::vector<std::uint64_t> squad;
   for (const auto& p : players) squad.insert(squad.end(), p.addresses.begin(), p.addresses.end());
   std::sort(squad.begin(), squad.end());
+  // Hits come in runs from one source on one target, so the last pair's answer is kept.
+  std::uint64_t last_src = 0, last_dst = 0;
+  bool have_last = false;
   for (const auto& e : events) {
     if (e.is_statechange != 0 || e.iff != kIffFoe) continue;
+    if (have_last && e.src_agent == last_src && e.dst_agent == last_dst) continue;  // already marked
+    have_last = true;
+    last_src = e.src_agent;
+    last_dst = e.dst_agent;
     if (!std::binary_search(squad.begin(), squad.end(), e.src_agent)) continue;
     auto it = std::lower_bound(ids.begin(), ids.end(), e.dst_agent);
     if (it != ids.end() && *it == e.dst_agent) engaged[static_cast<std::size_t>(it - ids.begin())] = true;
@@ -173,7 +183,7 @@ FightContext build_fight_context(const evtc::ParsedLog& log, const analysis::Ins
   }
 
   MarkerState markers = start_marker_scan(log.guid_entries);
-  EventFacts facts = scan_events(log.events, markers);
+  EventFacts facts = scan_events(log, markers);
   c.markers = std::move(markers.entries);
 
   if (facts.map_id) {
