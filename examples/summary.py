@@ -7,6 +7,7 @@ The example fight was written by the project's generator:
     python3 tests/synthetic.py --events 6000 --seed 7 --out examples/synthetic-fight.zevtc
 """
 
+import argparse
 import sys
 import unicodedata
 from pathlib import Path
@@ -21,29 +22,22 @@ def boon(player, name, key="presence_pct"):
     return round(entry.get(key) or 0.0, 1)
 
 
-COLUMNS = (  # heading, width, value of one player
-    ("account", 18, lambda p: p["account"]),
-    ("character", 16, lambda p: p["character"]),
-    ("profession", 24, lambda p: "/".join(x for x in (p["profession"], p["elite_spec"]) if x)),
+COLUMNS = (  # heading, width, value of one player; the row fits a 100-column terminal
+    ("account", 15, lambda p: p["account"] or p["character"]),
+    ("spec", 12, lambda p: p["elite_spec"] or p["profession"]),
     ("grp", 3, lambda p: p["subgroup"] or "-"),
-    ("team", 6, lambda p: p["team"]),
     ("damage", 9, lambda p: p["damage"]["total"]),
-    ("dps", 7, lambda p: round(p["damage"]["dps"])),
+    ("dps", 6, lambda p: round(p["damage"]["dps"])),
     ("taken", 9, lambda p: p["damage_taken"]),
     ("downs", 5, lambda p: p["downs_dealt"]),
     ("kills", 5, lambda p: p["kills_dealt"]),
-    ("downed", 6, lambda p: p["downs_taken"]),
     ("deaths", 6, lambda p: p["deaths"]),
-    ("cleanses", 8, lambda p: p["support"]["cleanses"]),
     ("strips", 6, lambda p: p["support"]["strips"]),
-    ("res", 3, lambda p: p["support"]["resurrects"]),
+    ("cleanses", 8, lambda p: p["support"]["cleanses"]),
     ("might", 5, lambda p: boon(p, "Might", "avg_stacks")),
-    ("quick%", 6, lambda p: boon(p, "Quickness")),
-    ("heal", 7, lambda p: p["healing"]["healing_out_total"] if "healing" in p else "-"),
 )
 
-
-TEXT_COLUMNS = ("account", "character", "profession", "team")
+TEXT_COLUMNS = ("account", "spec")
 
 
 def fit(text, width, right):
@@ -59,12 +53,19 @@ def fit(text, width, right):
 
 
 def row(cells):
-    return "  ".join(fit(c, w, heading not in TEXT_COLUMNS) for c, (heading, w, _) in zip(cells, COLUMNS))
+    return " ".join(fit(c, w, heading not in TEXT_COLUMNS) for c, (heading, w, _) in zip(cells, COLUMNS))
 
 
 def main(argv):
-    path = Path(argv[1]) if len(argv) > 1 else DEFAULT_LOG
-    report = tessar.parse_file(str(path))
+    parser = argparse.ArgumentParser(description="Print a per-player summary of one fight.")
+    parser.add_argument("log", nargs="?", type=Path, default=DEFAULT_LOG,
+                        help="a .evtc, .zevtc or .evtc.zip log (default: the example fight)")
+    path = parser.parse_args(argv[1:]).log
+    try:
+        report = tessar.parse_file(str(path))
+    except (OSError, ValueError) as e:
+        print(f"{path}: {e}", file=sys.stderr)
+        return 1
     enc = report["encounter"]
     print(f"{path.name}: {enc['map']}, {enc['duration_ms'] / 1000:.1f} s, build {enc['build']}, "
           f"recorded by {enc['recorded_by'] or 'unknown'}")

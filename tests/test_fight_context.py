@@ -285,7 +285,11 @@ def test_tick_rate(samples, lead_time, expected):
     if expected is None:
         assert "tick_rate" not in enc
     else:
-        assert enc["tick_rate"] == pytest.approx(expected)
+        got = enc["tick_rate"]
+        assert got.keys() == expected.keys()
+        assert got["avg"] == pytest.approx(expected["avg"])
+        assert got["min"] == pytest.approx(expected["min"])
+        assert got["per_second"] == [pytest.approx(rate) for rate in expected["per_second"]]
 
 
 # --- enemy players -------------------------------------------------------------------------------
