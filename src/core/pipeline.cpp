@@ -2,7 +2,7 @@
 #include <string>
 
 #include "analysis/driver.hpp"
-#include "analysis/instance_history.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/anonymize.hpp"
 #include "evtc/container.hpp"
 #include "evtc/log.hpp"
@@ -43,7 +43,7 @@ Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const Analysis
   // The log and the look-ups are released once the Report holds its copies, and the Report once
   // its tree exists, so at most two forms of the result are in memory at a time.
   report::Report report = [&] {
-    const auto history = analysis::InstanceHistory::build(log.events);
+    const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
     auto result = analysis::analyse(log, context, history, options);
     log = evtc::ParsedLog{};

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "analysis/actors.hpp"
+#include "analysis/actors/actors.hpp"
 #include "analysis/buffs/boons.hpp"
-#include "analysis/cc.hpp"
-#include "analysis/damage.hpp"
-#include "analysis/downs.hpp"
-#include "analysis/engagement.hpp"
-#include "analysis/healing.hpp"
+#include "analysis/support/cc.hpp"
+#include "analysis/damage/damage.hpp"
+#include "analysis/downs/downs.hpp"
+#include "analysis/damage/engagement.hpp"
+#include "analysis/support/healing.hpp"
 #include "analysis/input.hpp"
-#include "analysis/rotation.hpp"
-#include "analysis/support.hpp"
-#include "analysis/timeline.hpp"
-#include "analysis/timeseries.hpp"
+#include "analysis/series/rotation.hpp"
+#include "analysis/support/support.hpp"
+#include "analysis/series/timeline.hpp"
+#include "analysis/series/timeseries.hpp"
 #include "analysis/warnings.hpp"
 
 namespace tessar::analysis {
@@ -22,7 +22,7 @@ namespace {
 
 // The EI mapping identifies actors by the instance id under which they first appeared.
 std::map<std::uint64_t, std::uint16_t> actor_instance_ids(const wvw::FightContext& context,
-                                                          const InstanceHistory& history) {
+                                                          const evtc::InstanceHistory& history) {
   std::map<std::uint64_t, std::uint16_t> ids;
   auto add = [&](std::uint64_t key) {
     if (auto seen = history.first_seen(key)) ids.emplace(key, seen->instance_id);
@@ -48,7 +48,7 @@ std::set<std::uint32_t> used_skill_ids(const std::vector<PlayerRecord>& players)
 
 }  // namespace
 
-AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context, const InstanceHistory& history,
+AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context, const evtc::InstanceHistory& history,
                        const AnalysisOptions& options) {
   const std::span<const evtc::CombatEvent> events = log.events;
   // Step 1 (the instance-id history) is built by the caller, which shares it with the fight context.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/instance_history.hpp"
+#include "evtc/instance_history.hpp"
 #include "analysis/options.hpp"
 #include "analysis/skill_map.hpp"
 #include "evtc/log.hpp"
@@ -64,7 +64,7 @@ struct AnalysisResult {
 
 // The per-second series are large and feed nothing else, so they are built only when the
 // timeseries flag asks for them; every other pass always runs.
-AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context, const InstanceHistory& history,
+AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context, const evtc::InstanceHistory& history,
                        const AnalysisOptions& options);
 
 }  // namespace tessar::analysis

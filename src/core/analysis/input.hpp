@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/actors.hpp"
-#include "analysis/instance_history.hpp"
+#include "analysis/actors/actors.hpp"
+#include "evtc/instance_history.hpp"
 #include "analysis/skill_ids.hpp"
 #include "evtc/event.hpp"
 #include "evtc/log.hpp"
@@ -21,7 +21,7 @@ struct AnalysisInput {
   std::span<const EventSides> sides;  // parallel to events
   const ActorLookups& actors;
   const TeamContext& team;
-  const InstanceHistory& history;
+  const evtc::InstanceHistory& history;
   std::span<const MinionHit> minion_hits;  // in event order
   bool new_encoding;
   std::uint64_t log_start;    // time of the first event, 0 without events

@@ -75,7 +75,7 @@ auto find_opt(const Map& m, const Key& k) -> std::optional<typename Map::mapped_
 // Enemy players show up under several agents (one per character swap or map change); the agents
 // of one player share the instance id they were first seen under, or else the account.
 std::vector<OtherActor> group_enemy_players(const std::vector<PlayerActor>& candidates,
-                                            const analysis::InstanceHistory& history) {
+                                            const evtc::InstanceHistory& history) {
   std::vector<OtherActor> groups;
   std::map<std::uint16_t, std::size_t> by_instance;
   std::map<std::string, std::size_t> by_account;
@@ -153,7 +153,7 @@ std::uint64_t fight_duration_ms(std::span<const evtc::CombatEvent> events) {
   return events.back().time - events.front().time;
 }
 
-FightContext build_fight_context(const evtc::ParsedLog& log, const analysis::InstanceHistory& history) {
+FightContext build_fight_context(const evtc::ParsedLog& log, const evtc::InstanceHistory& history) {
   FightContext c;
   c.build = log.build;
   c.revision = log.revision;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/instance_history.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 
 namespace tessar::wvw {
@@ -86,6 +86,6 @@ std::string team_color(std::uint32_t team_id, const std::optional<TeamTriple>& t
 // Time of the last event minus the first (0 for no events or a negative difference).
 std::uint64_t fight_duration_ms(std::span<const evtc::CombatEvent> events);
 
-FightContext build_fight_context(const evtc::ParsedLog& log, const analysis::InstanceHistory& history);
+FightContext build_fight_context(const evtc::ParsedLog& log, const evtc::InstanceHistory& history);
 
 }  // namespace tessar::wvw

@@ -27,7 +27,7 @@ bool eight_digits(std::string_view build) {
 
 // The agent behind a master instance id at `time`, or the event's own agent.
 std::uint64_t resolve_master(std::uint64_t agent, std::uint16_t master, std::uint64_t time,
-                             const InstanceHistory& history) {
+                             const evtc::InstanceHistory& history) {
   if (master == 0) return agent;
   return history.resolve(master, time).value_or(agent);
 }
@@ -42,7 +42,7 @@ bool classic_buff_gain(const evtc::CombatEvent& e) {
          e.is_buff_remove == 0;
 }
 
-BuffEvent gain(const evtc::CombatEvent& e, BuffEventKind kind, const InstanceHistory& history) {
+BuffEvent gain(const evtc::CombatEvent& e, BuffEventKind kind, const evtc::InstanceHistory& history) {
   BuffEvent b;
   b.time = std::int64_t(e.time);
   b.target = e.dst_agent;
@@ -56,7 +56,7 @@ BuffEvent gain(const evtc::CombatEvent& e, BuffEventKind kind, const InstanceHis
   return b;
 }
 
-BuffEvent loss(const evtc::CombatEvent& e, BuffEventKind kind, const InstanceHistory& history) {
+BuffEvent loss(const evtc::CombatEvent& e, BuffEventKind kind, const evtc::InstanceHistory& history) {
   BuffEvent b;
   b.time = std::int64_t(e.time);
   b.target = e.src_agent;
@@ -68,7 +68,7 @@ BuffEvent loss(const evtc::CombatEvent& e, BuffEventKind kind, const InstanceHis
   return b;
 }
 
-std::optional<BuffEvent> classic_event(const evtc::CombatEvent& e, const InstanceHistory& history) {
+std::optional<BuffEvent> classic_event(const evtc::CombatEvent& e, const evtc::InstanceHistory& history) {
   if (e.is_statechange == kBuffInitial) return gain(e, BuffEventKind::Apply, history);
   if (e.is_statechange != 0) return std::nullopt;
   if (classic_buff_gain(e)) {
@@ -83,7 +83,7 @@ std::optional<BuffEvent> classic_event(const evtc::CombatEvent& e, const Instanc
   return std::nullopt;  // manual removals say nothing about stacks
 }
 
-std::optional<BuffEvent> new_encoding_event(const evtc::CombatEvent& e, const InstanceHistory& history) {
+std::optional<BuffEvent> new_encoding_event(const evtc::CombatEvent& e, const evtc::InstanceHistory& history) {
   switch (e.is_statechange) {
     case kBuffInitial:
     case kBuffApply:
@@ -248,7 +248,7 @@ void note_buff_capacity(const evtc::CombatEvent& e, CapacityMap& capacities) {
 }
 
 std::vector<BuffEvent> build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                         const InstanceHistory& history, const BuffIdSet& tracked,
+                                         const evtc::InstanceHistory& history, const BuffIdSet& tracked,
                                          CapacityMap* capacities) {
   const bool new_encoding = evtc::new_event_encoding(build);
   const bool correct = eight_digits(build) && build > std::string_view("20210529");

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/instance_history.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
 
 namespace tessar::analysis {
@@ -51,7 +51,7 @@ using CapacityMap = std::map<std::uint32_t, std::uint32_t>;
 // already applied. `build` is the header's build text; it picks the encoding. When `capacities`
 // is given it is filled in the same pass (see build_capacity_map), saving a scan of a big log.
 std::vector<BuffEvent> build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                         const InstanceHistory& history, const BuffIdSet& tracked,
+                                         const evtc::InstanceHistory& history, const BuffIdSet& tracked,
                                          CapacityMap* capacities = nullptr);
 
 // One buff-information state change: records its buff's capacity when it states one.

@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/actors.hpp"
+#include "analysis/actors/actors.hpp"
 #include "analysis/address_index.hpp"
 #include "analysis/buffs/events.hpp"
 #include "evtc/event.hpp"

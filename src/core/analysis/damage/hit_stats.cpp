@@ -1,7 +1,7 @@
 // Hit statistics of each player's own hits on enemies (minions excluded: these describe how the
 // player played).
-#include "analysis/damage.hpp"
-#include "analysis/hit_class.hpp"
+#include "analysis/damage/damage.hpp"
+#include "analysis/damage/hit_class.hpp"
 
 namespace tessar::analysis {
 

@@ -2,8 +2,8 @@
 // control), the player's dodges and the boons enemies stripped from the player.
 #include <optional>
 
-#include "analysis/damage.hpp"
-#include "analysis/hit_class.hpp"
+#include "analysis/damage/damage.hpp"
+#include "analysis/damage/hit_class.hpp"
 
 namespace tessar::analysis {
 

@@ -1,4 +1,4 @@
-#include "analysis/downs.hpp"
+#include "analysis/downs/downs.hpp"
 
 namespace tessar::analysis {
 

@@ -3,8 +3,8 @@
 // down, the same summed over everyone not on the player's side.
 #include <algorithm>
 
-#include "analysis/downs.hpp"
-#include "analysis/health.hpp"
+#include "analysis/downs/downs.hpp"
+#include "analysis/series/health.hpp"
 
 namespace tessar::analysis {
 
@@ -54,7 +54,7 @@ std::uint64_t victim_of(const evtc::CombatEvent& e, Pressure p) {
 
 // An id named by an event must still belong to the agent it names at that moment; a stale or
 // reused id means the record does not speak for that agent.
-bool instance_holds(const InstanceHistory& history, std::uint16_t instance_id, std::uint64_t agent,
+bool instance_holds(const evtc::InstanceHistory& history, std::uint16_t instance_id, std::uint64_t agent,
                     std::uint64_t time) {
   if (instance_id == 0) return true;
   const auto holder = history.resolve(instance_id, time);
@@ -63,7 +63,7 @@ bool instance_holds(const InstanceHistory& history, std::uint16_t instance_id, s
 
 // The agent credited with an event: the named agent, or the master behind it when the master id
 // resolves. None when the agent is missing or its own instance id contradicts it.
-std::optional<std::uint64_t> credited_agent(const InstanceHistory& history, std::uint64_t agent,
+std::optional<std::uint64_t> credited_agent(const evtc::InstanceHistory& history, std::uint64_t agent,
                                             std::uint16_t instance_id, std::uint16_t master_id, std::uint64_t time) {
   if (agent == 0 || !instance_holds(history, instance_id, agent, time)) return std::nullopt;
   if (master_id != 0) {

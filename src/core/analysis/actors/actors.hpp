@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/address_index.hpp"
-#include "analysis/instance_history.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
 #include "evtc/state_change_index.hpp"
 #include "wvw/fight_context.hpp"
@@ -52,12 +52,12 @@ std::vector<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> e
 // The attacker rule: the source when it is a player, else the player its master instance id
 // names at the event's time. Returns the player index.
 std::optional<std::uint32_t> attacker_of(const evtc::CombatEvent& e, const EventSides& sides,
-                                         const ActorLookups& actors, const InstanceHistory& history);
+                                         const ActorLookups& actors, const evtc::InstanceHistory& history);
 
 // The minion rule: the player index credited with a non-player source's event.
 std::optional<std::uint32_t> minion_master_of(const evtc::CombatEvent& e, const EventSides& sides,
                                               const ActorLookups& actors, const TeamContext& team,
-                                              const InstanceHistory& history);
+                                              const evtc::InstanceHistory& history);
 
 // A damage event credited to a player through the minion rule.
 struct MinionHit {
@@ -73,6 +73,6 @@ struct MinionHit {
 // a player, in event order. The damage, timeline and series passes share this list.
 std::vector<MinionHit> collect_minion_hits(std::span<const evtc::CombatEvent> events, std::span<const EventSides> sides,
                                            const ActorLookups& actors, const TeamContext& team,
-                                           const InstanceHistory& history);
+                                           const evtc::InstanceHistory& history);
 
 }  // namespace tessar::analysis

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/buffs/simulator.hpp"
-#include "analysis/instance_history.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
 #include "wvw/fight_context.hpp"
 
@@ -64,6 +64,6 @@ struct ConditionStates {
 using TargetConditions = std::map<std::uint64_t, std::map<std::uint32_t, ConditionStates>>;
 
 TargetConditions compute_target_conditions(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                           const InstanceHistory& history, const wvw::FightContext& context);
+                                           const evtc::InstanceHistory& history, const wvw::FightContext& context);
 
 }  // namespace tessar::analysis

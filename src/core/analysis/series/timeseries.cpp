@@ -1,4 +1,4 @@
-#include "analysis/timeseries.hpp"
+#include "analysis/series/timeseries.hpp"
 
 #include <algorithm>
 #include <map>

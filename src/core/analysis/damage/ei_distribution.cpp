@@ -1,10 +1,10 @@
-#include "analysis/ei_distribution.hpp"
+#include "analysis/damage/ei_distribution.hpp"
 
 #include <algorithm>
 #include <tuple>
 
-#include "analysis/damage.hpp"
-#include "analysis/hit_class.hpp"
+#include "analysis/damage/damage.hpp"
+#include "analysis/damage/hit_class.hpp"
 
 namespace tessar::analysis {
 

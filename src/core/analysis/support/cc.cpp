@@ -1,4 +1,4 @@
-#include "analysis/cc.hpp"
+#include "analysis/support/cc.hpp"
 
 namespace tessar::analysis {
 

@@ -1,4 +1,4 @@
-#include "analysis/support.hpp"
+#include "analysis/support/support.hpp"
 
 namespace tessar::analysis {
 

@@ -1,5 +1,5 @@
 // Squad damage to enemies (direct and through minions) and damage taken by players.
-#include "analysis/damage.hpp"
+#include "analysis/damage/damage.hpp"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "analysis/timeline.hpp"
+#include "analysis/series/timeline.hpp"
 
 namespace tessar::analysis {
 

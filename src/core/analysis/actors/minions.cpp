@@ -1,4 +1,4 @@
-#include "analysis/minions.hpp"
+#include "analysis/actors/minions.hpp"
 
 #include <optional>
 #include <vector>
@@ -38,7 +38,7 @@ void add_event(MinionSkillStats& s, const evtc::CombatEvent& e, bool new_encodin
 }  // namespace
 
 MinionSummary summarize_minions(const evtc::ParsedLog& log, const ActorLookups& actors,
-                                const InstanceHistory& history) {
+                                const evtc::InstanceHistory& history) {
   MinionSummary summary;
   const std::span<const evtc::CombatEvent> events = log.events;
   if (actors.player_keys.empty()) return summary;

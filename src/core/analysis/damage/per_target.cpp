@@ -1,7 +1,7 @@
 // Per-enemy connection records: the player's own connected hits on each enemy, and the downs,
 // kills and interrupts the player (or a minion of the player) caused on it.
-#include "analysis/damage.hpp"
-#include "analysis/hit_class.hpp"
+#include "analysis/damage/damage.hpp"
+#include "analysis/damage/hit_class.hpp"
 
 namespace tessar::analysis {
 

@@ -1,4 +1,4 @@
-#include "analysis/healing.hpp"
+#include "analysis/support/healing.hpp"
 
 namespace tessar::analysis {
 
@@ -35,7 +35,7 @@ struct Candidate {
 };
 
 // Reads one add-on record; false when it is not a heal on a friend or an end cannot be resolved.
-bool read_candidate(const evtc::CombatEvent& e, const InstanceHistory& history, Candidate& c) {
+bool read_candidate(const evtc::CombatEvent& e, const evtc::InstanceHistory& history, Candidate& c) {
   if (e.buff != 0) {
     if (e.value != 0 || e.buff_damage >= 0) return false;
     c.amount = std::uint64_t(-std::int64_t(e.buff_damage));
@@ -77,7 +77,7 @@ namespace {
 // `extension_positions`: the positions of the add-on's state-change kinds, ascending.
 std::vector<HealRecord> collect_heal_records(std::span<const evtc::CombatEvent> events,
                                              std::span<const std::uint32_t> extension_positions,
-                                             const InstanceHistory& history, const ActorLookups& actors,
+                                             const evtc::InstanceHistory& history, const ActorLookups& actors,
                                              bool& present) {
   present = false;
   std::vector<Candidate> candidates;
@@ -126,7 +126,7 @@ std::vector<HealRecord> collect_heal_records(std::span<const evtc::CombatEvent> 
 
 }  // namespace
 
-std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> events, const InstanceHistory& history,
+std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> events, const evtc::InstanceHistory& history,
                                              const ActorLookups& actors) {
   std::vector<std::uint32_t> extension_positions;
   for (std::size_t i = 0; i < events.size(); ++i) {

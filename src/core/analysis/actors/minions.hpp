@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
-#include "analysis/actors.hpp"
-#include "analysis/hit_class.hpp"
-#include "analysis/instance_history.hpp"
+#include "analysis/actors/actors.hpp"
+#include "analysis/damage/hit_class.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 
 namespace tessar::analysis {
@@ -56,6 +56,6 @@ using MinionSummary = std::map<MinionKey, MinionSkills>;
 // `history` is built from the log's events by the same rules as the driver's; the EI path builds
 // its own copy rather than keeping the driver's alive.
 MinionSummary summarize_minions(const evtc::ParsedLog& log, const ActorLookups& actors,
-                                const InstanceHistory& history);
+                                const evtc::InstanceHistory& history);
 
 }  // namespace tessar::analysis

@@ -1,4 +1,4 @@
-#include "analysis/engagement.hpp"
+#include "analysis/damage/engagement.hpp"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <tuple>
 
-#include "analysis/damage.hpp"
+#include "analysis/damage/damage.hpp"
 
 namespace tessar::analysis {
 

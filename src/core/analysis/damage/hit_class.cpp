@@ -1,4 +1,4 @@
-#include "analysis/hit_class.hpp"
+#include "analysis/damage/hit_class.hpp"
 
 #include "analysis/input.hpp"
 #include "analysis/skill_ids.hpp"

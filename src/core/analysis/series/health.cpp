@@ -1,4 +1,4 @@
-#include "analysis/health.hpp"
+#include "analysis/series/health.hpp"
 
 #include <algorithm>
 

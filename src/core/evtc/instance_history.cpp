@@ -1,10 +1,10 @@
-#include "analysis/instance_history.hpp"
+#include "evtc/instance_history.hpp"
 
 #include <algorithm>
 
-namespace tessar::analysis {
+namespace tessar::evtc {
 
-using namespace evtc::kinds;
+using namespace kinds;
 
 namespace {
 
@@ -24,7 +24,7 @@ void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t time, st
 
 }  // namespace
 
-InstanceHistory InstanceHistory::build(std::span<const evtc::CombatEvent> events) {
+InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
   InstanceHistory h;
   // One list per possible id so that a look-up is a plain index.
   h.lists_.resize(kInstanceIds);

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "analysis/actors.hpp"
-#include "analysis/instance_history.hpp"
+#include "analysis/actors/actors.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
 
 namespace tessar::analysis {
@@ -36,7 +36,7 @@ struct PlayerHealingDetail {
 
 // One entry per player index; absent when the log has no healing add-on records.
 std::optional<std::vector<PlayerHealingDetail>> healing_detail(std::span<const evtc::CombatEvent> events,
-                                                               const InstanceHistory& history,
+                                                               const evtc::InstanceHistory& history,
                                                                const ActorLookups& actors, std::uint64_t duration_ms,
                                                                std::uint64_t log_start);
 

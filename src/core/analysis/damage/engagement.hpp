@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "analysis/damage.hpp"
+#include "analysis/damage/damage.hpp"
 #include "analysis/input.hpp"
 
 namespace tessar::analysis {

@@ -1,4 +1,4 @@
-#include "analysis/rotation.hpp"
+#include "analysis/series/rotation.hpp"
 
 #include <algorithm>
 #include <cmath>

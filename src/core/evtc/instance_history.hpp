@@ -7,7 +7,7 @@
 
 #include "evtc/event.hpp"
 
-namespace tessar::analysis {
+namespace tessar::evtc {
 
 class InstanceHistory {
  public:
@@ -20,7 +20,7 @@ class InstanceHistory {
     std::uint16_t instance_id;
   };
 
-  static InstanceHistory build(std::span<const evtc::CombatEvent> events);
+  static InstanceHistory build(std::span<const CombatEvent> events);
 
   // The agent of the last entry of `instance_id` at or before `time`.
   std::optional<std::uint64_t> resolve(std::uint16_t instance_id, std::uint64_t time) const;

@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "analysis/actors.hpp"
+#include "analysis/actors/actors.hpp"
 #include "analysis/input.hpp"
-#include "analysis/instance_history.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
 #include "report/records.hpp"
 
@@ -34,7 +34,7 @@ bool healing_present(std::span<const evtc::CombatEvent> events);
 
 // Every heal and barrier event of the add-on in log order, attributed to players; empty when the
 // add-on is absent.
-std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> events, const InstanceHistory& history,
+std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> events, const evtc::InstanceHistory& history,
                                              const ActorLookups& actors);
 
 struct HealingResult {

@@ -1,10 +1,10 @@
-#include "analysis/target_conditions.hpp"
+#include "analysis/buffs/target_conditions.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-#include "analysis/actors.hpp"
+#include "analysis/actors/actors.hpp"
 #include "analysis/buffs/events.hpp"
 
 namespace tessar::analysis {
@@ -78,7 +78,7 @@ CapacityAndKind capacity_and_kind(std::uint32_t condition_id, const CapacityMap&
 }
 
 TargetConditions compute_target_conditions(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                           const InstanceHistory& history, const wvw::FightContext& context) {
+                                           const evtc::InstanceHistory& history, const wvw::FightContext& context) {
   TargetConditions result;
   const ActorLookups actors = build_actor_lookups(context);
   if (events.empty() || actors.enemy_keys.empty()) return result;

@@ -1,4 +1,4 @@
-#include "analysis/actors.hpp"
+#include "analysis/actors/actors.hpp"
 
 #include "analysis/input.hpp"
 
@@ -10,7 +10,7 @@ namespace {
 
 // The player index of the agent that held `instance_id` at `time`, if that agent is a player.
 std::optional<std::uint32_t> player_behind(std::uint16_t instance_id, std::uint64_t time, const ActorLookups& actors,
-                                           const InstanceHistory& history) {
+                                           const evtc::InstanceHistory& history) {
   if (instance_id == 0) return std::nullopt;
   const auto agent = history.resolve(instance_id, time);
   if (!agent) return std::nullopt;
@@ -96,7 +96,7 @@ std::vector<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> e
 // Downs, kills and interrupts go to whoever owns the source, whatever its team or iff says: a
 // pet's killing blow is its master's.
 std::optional<std::uint32_t> attacker_of(const evtc::CombatEvent& e, const EventSides& sides,
-                                         const ActorLookups& actors, const InstanceHistory& history) {
+                                         const ActorLookups& actors, const evtc::InstanceHistory& history) {
   if (sides.src_player != kNoActor) return std::uint32_t(sides.src_player);
   return player_behind(e.src_master_instance_id, e.time, actors, history);
 }
@@ -106,7 +106,7 @@ std::optional<std::uint32_t> attacker_of(const evtc::CombatEvent& e, const Event
 // team at all), so that a reused master instance id cannot pull another side's summon onto ours.
 std::optional<std::uint32_t> minion_master_of(const evtc::CombatEvent& e, const EventSides& sides,
                                               const ActorLookups& actors, const TeamContext& team,
-                                              const InstanceHistory& history) {
+                                              const evtc::InstanceHistory& history) {
   if (e.iff == 0 || sides.src_player != kNoActor) return std::nullopt;
   const std::uint32_t* minion_team = team.team_of.find(e.src_agent);
   if (team.reference_team) {
@@ -119,7 +119,7 @@ std::optional<std::uint32_t> minion_master_of(const evtc::CombatEvent& e, const 
 
 std::vector<MinionHit> collect_minion_hits(std::span<const evtc::CombatEvent> events, std::span<const EventSides> sides,
                                            const ActorLookups& actors, const TeamContext& team,
-                                           const InstanceHistory& history) {
+                                           const evtc::InstanceHistory& history) {
   std::vector<MinionHit> hits;
   if (actors.player_keys.empty()) return hits;  // nobody to credit
   for (std::size_t i = 0; i < events.size(); ++i) {

@@ -1,9 +1,9 @@
-#include "analysis/healing_detail.hpp"
+#include "analysis/support/healing_detail.hpp"
 
 #include <algorithm>
 #include <map>
 
-#include "analysis/healing.hpp"
+#include "analysis/support/healing.hpp"
 
 namespace tessar::analysis {
 
@@ -34,7 +34,7 @@ std::vector<HealSkillStats> flatten(const std::map<std::uint32_t, HealSkillStats
 }  // namespace
 
 std::optional<std::vector<PlayerHealingDetail>> healing_detail(std::span<const evtc::CombatEvent> events,
-                                                               const InstanceHistory& history,
+                                                               const evtc::InstanceHistory& history,
                                                                const ActorLookups& actors, std::uint64_t duration_ms,
                                                                std::uint64_t log_start) {
   if (!healing_present(events)) return std::nullopt;
