@@ -1,13 +1,15 @@
-// The call pipelines behind the module functions.
+// The call pipelines behind the module functions, and the assembly of the Report.
+#include <map>
+#include <optional>
 #include <string>
 
 #include "analysis/driver.hpp"
-#include "evtc/instance_history.hpp"
 #include "evtc/anonymize.hpp"
 #include "evtc/container.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 #include "io/file.hpp"
-#include "report/report.hpp"
+#include "report/to_json.hpp"
 #include "tessar.hpp"
 #include "wvw/fight_context.hpp"
 
@@ -33,6 +35,73 @@ Expected<evtc::ParsedLog, CallError> decode_log(std::span<const std::uint8_t> in
   return std::move(log).value();
 }
 
+// ---- assembling the Report ----
+
+template <class K, class V>
+std::optional<V> find_in(const std::map<K, V>& map, const K& key) {
+  const auto it = map.find(key);
+  if (it == map.end()) return std::nullopt;
+  return it->second;
+}
+
+report::Encounter make_encounter(const wvw::FightContext& c) {
+  return report::Encounter{c.kind, c.map, c.duration_ms, c.build, c.revision, c.recorded_by, c.teams, c.markers,
+                           c.tick_rate};
+}
+
+// The identity of a player; the analysis fills the rest of the record.
+report::PlayerOut make_player(const wvw::PlayerActor& a) {
+  report::PlayerOut p;
+  p.account = a.account;
+  p.character = a.character;
+  p.profession = a.profession;
+  p.elite_spec = a.elite_spec;
+  p.team = a.team;
+  p.subgroup = a.subgroup;
+  p.in_squad = a.in_squad;
+  p.commander = a.commander;
+  p.marker = a.marker;
+  p.commander_tag = a.commander_tag;
+  p.guild_id = a.guild_id;
+  return p;
+}
+
+report::Enemy make_enemy(const wvw::OtherActor& a, const analysis::EnemyFindings& found) {
+  report::Enemy e;
+  e.id = a.id;
+  e.name = a.name;
+  e.team = a.team;
+  e.is_player = a.is_player;
+  e.marker = a.marker;
+  e.profession = a.profession;
+  e.elite_spec = a.elite_spec;
+  e.damage_to_squad = find_in(found.damage_to_squad, a.id);
+  e.instance_id = find_in(found.instance_ids, a.id);
+  return e;
+}
+
+report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                               const evtc::InstanceHistory& history, const AnalysisOptions& options) {
+  report::Report r;
+  r.tessar_version = kLibraryVersion;
+  r.encounter = make_encounter(context);
+  r.players.reserve(context.players.size());
+  for (const auto& a : context.players) r.players.push_back(make_player(a));
+
+  const analysis::EnemyFindings found = analysis::analyse(log, context, history, options, r);
+
+  // Only enemies that fought the squad are listed; the EI document instead lists every enemy
+  // player of a WvW fight as a target, engaged or not.
+  const bool wvw = context.kind == "wvw";
+  for (const auto& a : context.others) {
+    if (found.engaged.count(a.id)) r.enemies.push_back(make_enemy(a, found));
+  }
+  for (const auto& a : context.others) {
+    if (!wvw || a.is_player) r.ei_targets.push_back(make_enemy(a, found));
+  }
+  return r;
+}
+
 Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const AnalysisOptions& options) {
   const std::uint64_t duration = wvw::fight_duration_ms(log.events);
   if (duration > kMaxFightDurationMs) {
@@ -40,15 +109,14 @@ Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const Analysis
                                   " ms exceeds one day: the log's timestamps are corrupt"));
   }
 
-  // The log and the look-ups are released once the Report holds its copies, and the Report once
-  // its tree exists, so at most two forms of the result are in memory at a time.
+  // The log and the look-ups are released once the Report is complete, and the Report once its
+  // tree exists, so at most two forms of the result are in memory at a time.
   report::Report report = [&] {
     const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
-    auto result = analysis::analyse(log, context, history, options);
-    log = evtc::ParsedLog{};
-    return report::assemble_report(context, std::move(result), kLibraryVersion, options);
+    return assemble_report(log, context, history, options);
   }();
+  log = evtc::ParsedLog{};
   return report::to_json(std::move(report));
 }
 

@@ -4,16 +4,17 @@
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/buffs/boons.hpp"
-#include "analysis/support/cc.hpp"
 #include "analysis/damage/damage.hpp"
-#include "analysis/downs/downs.hpp"
 #include "analysis/damage/engagement.hpp"
-#include "analysis/support/healing.hpp"
+#include "analysis/downs/downs.hpp"
 #include "analysis/input.hpp"
 #include "analysis/series/rotation.hpp"
-#include "analysis/support/support.hpp"
 #include "analysis/series/timeline.hpp"
 #include "analysis/series/timeseries.hpp"
+#include "analysis/skill_map.hpp"
+#include "analysis/support/cc.hpp"
+#include "analysis/support/healing.hpp"
+#include "analysis/support/support.hpp"
 #include "analysis/warnings.hpp"
 
 namespace tessar::analysis {
@@ -32,29 +33,33 @@ std::map<std::uint64_t, std::uint16_t> actor_instance_ids(const wvw::FightContex
   return ids;
 }
 
-// Every skill id that a player's skill tables or rotation mention gets a skill-map entry.
-std::set<std::uint32_t> used_skill_ids(const std::vector<PlayerRecord>& players) {
+// Every skill id that a player's skill tables or rotation mention gets a skill-map entry, whether
+// or not the flags keep those blocks.
+std::set<std::uint32_t> used_skill_ids(const std::vector<report::SkillDamage>& skill_damage,
+                                       const std::vector<std::vector<report::RotationSkill>>& rotation) {
   std::set<std::uint32_t> ids;
-  for (const auto& p : players) {
-    for (const auto& s : p.skill_damage.outgoing) ids.insert(s.skill_id);
-    for (const auto& s : p.skill_damage.taken) ids.insert(s.skill_id);
-    for (const auto& t : p.skill_damage.per_target) {
+  for (const auto& p : skill_damage) {
+    for (const auto& s : p.outgoing) ids.insert(s.skill_id);
+    for (const auto& s : p.taken) ids.insert(s.skill_id);
+    for (const auto& t : p.per_target) {
       for (const auto& s : t.skills) ids.insert(s.skill_id);
     }
-    for (const auto& r : p.rotation) ids.insert(r.skill_id);
+  }
+  for (const auto& p : rotation) {
+    for (const auto& r : p) ids.insert(r.skill_id);
   }
   return ids;
 }
 
 }  // namespace
 
-AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& context, const evtc::InstanceHistory& history,
-                       const AnalysisOptions& options) {
+EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                      const evtc::InstanceHistory& history, const AnalysisOptions& options, report::Report& report) {
   const std::span<const evtc::CombatEvent> events = log.events;
-  // Step 1 (the instance-id history) is built by the caller, which shares it with the fight context.
-  const ActorLookups actors = build_actor_lookups(context);                      // 2
+  // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
+  const ActorLookups actors = build_actor_lookups(context);
   const std::vector<EventSides> sides = resolve_event_sides(events, actors);
-  const TeamContext team = build_team_context(events, log.state_changes);                          // 4
+  const TeamContext team = build_team_context(events, log.state_changes);
   const std::vector<MinionHit> minion_hits = collect_minion_hits(events, sides, actors, team, history);
 
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
@@ -70,101 +75,47 @@ AnalysisResult analyse(const evtc::ParsedLog& log, const wvw::FightContext& cont
                          log_start,
                          context.duration_ms,
                          std::max(1.0, double(context.duration_ms) / 1000.0)};
+  const PlayerRecords players = report.players;
 
-  AnalysisResult result;
-  result.players.resize(context.players.size());
-  auto& players = result.players;
+  // Damage dealt (direct and through minions) and taken; which enemies fought the squad.
+  compute_damage(in, players);
+  Engagement engagement = find_engagement(in, players);
 
-  // 3, 5, 6, 7, 8: damage dealt (direct and through minions), collapsed to actors; damage taken.
-  DamageResult damage = compute_damage(in);
-  Engagement engagement = find_engagement(in, damage);
-  result.engaged_enemies = std::move(engagement.engaged_enemies);
-  result.enemy_damage_to_squad = std::move(engagement.enemy_damage_to_squad);
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    players[i].damage = std::move(damage.damage[i]);
-    players[i].damage_taken = damage.damage_taken[i];
-  }
+  // Downs, kills, downs taken, deaths; crowd control and stun breaks; cleanses, strips, resurrects.
+  const std::vector<std::uint32_t> down_events = compute_downs(in, players);
+  compute_cc(in, players);
+  compute_support(in, players);
+  const ContributionDamage contribution_damage = compute_contribution(in, down_events, players);
 
-  // 9: downs, kills, downs taken, deaths.
-  const DownsResult downs = compute_downs(in);
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    players[i].downs_dealt = downs.downs_dealt[i];
-    players[i].kills_dealt = downs.kills_dealt[i];
-    players[i].downs_taken = downs.downs_taken[i];
-    players[i].deaths = downs.deaths[i];
-  }
+  // Healing and barrier: the block exists only for logs with the healing add-on's records.
+  const bool healing_present = compute_healing(in, players);
 
-  // 10: crowd control applied and stun breaks.
-  std::vector<report::CcOut> cc = compute_cc(in);
-  for (std::size_t i = 0; i < players.size(); ++i) players[i].cc = cc[i];
-
-  // 11: cleanses, strips, resurrects.
-  std::vector<report::SupportOut> support = compute_support(in);
-  for (std::size_t i = 0; i < players.size(); ++i) players[i].support = support[i];
-
-  // 12: downs contribution and downed-by.
-  ContributionResult contribution = compute_contribution(in, downs.down_events);
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    players[i].downs_contribution = contribution.downs_contribution[i];
-    players[i].downed_by = contribution.downed_by[i];
-  }
-
-  // 13: healing and barrier; the block exists only for logs with the healing add-on's records.
-  const HealingResult healing = compute_healing(in);
-  if (healing.present) {
-    for (std::size_t i = 0; i < players.size(); ++i) players[i].healing = healing.healing[i];
-  }
-
-  // 14: skill damage tables.
-  std::vector<report::SkillDamage> skills = compute_skill_damage(in);
-  for (std::size_t i = 0; i < players.size(); ++i) players[i].skill_damage = std::move(skills[i]);
-
-  // 15: per-second series and per-target rates.
-  if (options.timeseries) {
-    SeriesResult series = compute_player_series(in);
-    for (std::size_t i = 0; i < players.size(); ++i) {
-      players[i].per_second = std::move(series.per_second[i]);
-      players[i].dps_targets = std::move(series.dps_targets[i]);
-    }
-  }
-
-  // 16, 17: hit statistics and defenses.
-  std::vector<report::HitStats> hit_stats = compute_hit_stats(in);
-  DefensesResult defenses = compute_defenses(in);
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    players[i].hit_stats = hit_stats[i];
-    players[i].defenses = defenses.defenses[i];
-    players[i].breakbar_dealt = defenses.breakbar_dealt[i];
-  }
-
-  // 18: per-target records, with the down-window damage of step 12.
-  std::vector<std::vector<report::TargetStats>> per_target = compute_per_target(in);
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    players[i].per_target = std::move(per_target[i]);
-    add_contribution_damage(players[i].per_target, contribution.contribution_damage[i]);
-  }
-
-  // 19: rotation and aftercast.
+  std::vector<report::SkillDamage> skill_damage = compute_skill_damage(in);
+  if (options.timeseries) compute_player_series(in, players);
+  compute_hit_stats(in, players);
+  compute_defenses(in, players);
   std::vector<std::vector<report::RotationSkill>> rotation = compute_rotation(in);
+  report.timeline = build_squad_timeline(in);
+  const std::size_t buff_event_count = compute_boons(in, players);
+  report.warnings = build_warnings(log.build, in.new_encoding, buff_event_count, healing_present);
+  report.skill_map = build_skill_map(log.skills, used_skill_ids(skill_damage, rotation));
+
+  // The per-target records feed nothing else, so they are built only when they are kept.
+  std::vector<std::vector<report::TargetStats>> per_target;
+  if (options.skill_damage) per_target = compute_per_target(in);
   for (std::size_t i = 0; i < players.size(); ++i) {
-    players[i].rotation = std::move(rotation[i]);
-    players[i].aftercast = aftercast_of(players[i].rotation);
+    report::PlayerOut& p = players[i];
+    p.aftercast = aftercast_of(rotation[i]);
+    if (options.skill_damage) {
+      add_contribution_damage(per_target[i], contribution_damage[i]);
+      p.per_target = std::move(per_target[i]);
+      p.skill_damage = std::move(skill_damage[i]);
+    }
+    if (options.rotation) p.rotation = std::move(rotation[i]);
   }
 
-  // 20: squad timeline.
-  result.timeline = build_squad_timeline(in);
-
-  // 21 to 23: the boons' buff events, uptime and generation.
-  BoonResult boons = compute_boons(in);
-  for (std::size_t i = 0; i < players.size(); ++i) players[i].boons = std::move(boons.boons[i]);
-
-  // 24: warnings.
-  result.warnings = build_warnings(log.build, in.new_encoding, boons.buff_event_count, healing.present);
-
-  // 25: skill map and actor instance ids.
-  result.skill_map = build_skill_map(log.skills, used_skill_ids(players));
-  result.actor_instance_ids = actor_instance_ids(context, history);
-  return result;
+  return EnemyFindings{std::move(engagement.engaged_enemies), std::move(engagement.enemy_damage_to_squad),
+                       actor_instance_ids(context, history)};
 }
 
 }  // namespace tessar::analysis

@@ -10,6 +10,7 @@
 #include "analysis/skill_ids.hpp"
 #include "evtc/event.hpp"
 #include "evtc/log.hpp"
+#include "report/records.hpp"
 #include "wvw/fight_context.hpp"
 
 namespace tessar::analysis {
@@ -28,6 +29,9 @@ struct AnalysisInput {
   std::uint64_t duration_ms;  // last event time minus the first, 0 when negative
   double duration_s;          // duration in seconds for rates, never below 1.0
 };
+
+// The Report's player records, indexed by player index; each pass fills its own blocks.
+using PlayerRecords = std::span<report::PlayerOut>;
 
 // The amount of a damage event: buff_damage for buff events, else value; negatives count as 0.
 inline std::uint64_t damage_amount(const evtc::CombatEvent& e) {

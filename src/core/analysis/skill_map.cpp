@@ -60,7 +60,7 @@ std::string display_name(std::uint32_t skill_id, const std::string* table_name) 
 
 }  // namespace
 
-std::map<std::uint32_t, SkillInfo> build_skill_map(std::span<const evtc::RawSkill> skills,
+std::map<std::uint32_t, report::SkillInfo> build_skill_map(std::span<const evtc::RawSkill> skills,
                                                    const std::set<std::uint32_t>& used_ids) {
   std::map<std::uint32_t, const std::string*> names;
   for (const auto& skill : skills) names[skill.skill_id] = &skill.name;  // the later record wins
@@ -68,12 +68,12 @@ std::map<std::uint32_t, SkillInfo> build_skill_map(std::span<const evtc::RawSkil
   std::set<std::uint32_t> ids = used_ids;
   ids.insert(kBoonIds.begin(), kBoonIds.end());
 
-  std::map<std::uint32_t, SkillInfo> out;
+  std::map<std::uint32_t, report::SkillInfo> out;
   for (std::uint32_t id : ids) {
     const auto it = names.find(id);
     out.emplace_hint(out.end(), id,
-                     SkillInfo{display_name(id, it == names.end() ? nullptr : it->second),
-                               is_swap_skill(id), is_critable_skill(id)});
+                     report::SkillInfo{display_name(id, it == names.end() ? nullptr : it->second), std::nullopt,
+                                       is_swap_skill(id), is_critable_skill(id)});
   }
   return out;
 }

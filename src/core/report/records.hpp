@@ -1,14 +1,12 @@
-// The Report: the native result of a parse as plain records, and their conversion to the value tree.
-// Nothing here knows the analyses, so the EI mapping can read a finished Report on its own.
-// Fields are declared in the order of the Report's keys; the value tree sorts them on output.
+// The Report: the native result of a parse as plain records. The fight context and the analysis
+// fill them directly; nothing here knows either, so the EI mapping can read a finished Report on
+// its own. Fields are declared in the order of the Report's keys; the value tree sorts them.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "json/value.hpp"
 
 namespace tessar::report {
 
@@ -180,8 +178,6 @@ struct Defenses {
 };
 
 // ---- optional player blocks ----
-// Their contents arrive with the passes that compute them (skill damage, healing, series,
-// rotation, damage modifiers); until then the blocks are never set.
 
 struct TargetStats {
   std::uint64_t enemy_id = 0;
@@ -302,6 +298,8 @@ struct PlayerOut {
   Defenses defenses;
   std::optional<std::vector<RotationSkill>> rotation;  // with the rotation flag
   std::optional<DamageMods> damage_mods;               // with the modifiers flag
+  // Not written to the value tree: the EI mapping reads it.
+  std::uint64_t breakbar_dealt = 0;
 };
 
 struct Enemy {
@@ -339,9 +337,5 @@ struct Report {
   // Not written to the value tree: the actors the EI document lists as its targets.
   std::vector<Enemy> ei_targets;
 };
-
-// Consumes the Report: each player's blocks are released as soon as they are in the tree, so the
-// two forms of a large result are never both held in full.
-json::Value to_json(Report&& report);
 
 }  // namespace tessar::report

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "report/records.hpp"
+#include "report/to_json.hpp"
 
 namespace tessar::report {
 

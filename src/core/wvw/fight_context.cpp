@@ -197,7 +197,7 @@ FightContext build_fight_context(const evtc::ParsedLog& log, const evtc::Instanc
   }
   std::set<std::uint32_t> team_ids;
   for (const auto& [agent, id] : facts.team_of) team_ids.insert(id);
-  for (auto id : team_ids) c.teams.push_back(TeamEntry{team_color(id, facts.triple), find_opt(team_guids, id), id});
+  for (auto id : team_ids) c.teams.push_back(report::Team{team_color(id, facts.triple), id, find_opt(team_guids, id)});
 
   // The recording player's team is the squad side; without one, every player is an enemy.
   std::optional<std::uint32_t> reference_team;

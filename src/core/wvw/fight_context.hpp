@@ -1,4 +1,5 @@
-// The fight context: fight metadata and the two actor lists every analysis works on.
+// The fight context: fight metadata and the two actor lists every analysis works on. The parts
+// that reach the Report unchanged (teams, markers, tick rate, commander tags) use its record types.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -8,19 +9,9 @@
 
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
+#include "report/records.hpp"
 
 namespace tessar::wvw {
-
-struct TeamEntry {
-  std::string color;
-  std::optional<std::string> guid;
-  std::uint32_t team_id;
-};
-
-struct CommanderTag {
-  std::string variant;
-  std::string guid;
-};
 
 struct PlayerActor {
   std::string account;
@@ -30,7 +21,7 @@ struct PlayerActor {
   std::string team;
   std::vector<std::uint64_t> addresses;
   std::optional<std::string> marker;
-  std::optional<CommanderTag> commander_tag;
+  std::optional<report::CommanderTag> commander_tag;
   std::optional<std::string> guild_id;
   std::uint64_t agent_addr = 0;
   bool in_squad = true;
@@ -49,30 +40,18 @@ struct OtherActor {
   bool is_player = false;
 };
 
-struct MarkerEntry {
-  std::string marker;
-  std::uint64_t agent_addr;
-  std::uint64_t time_ms;
-};
-
-struct TickRate {
-  std::vector<double> per_second;
-  double avg = 0.0;
-  double min = 0.0;
-};
-
 struct FightContext {
   std::string kind = "wvw";
   std::string map = "World vs World";
   std::string build;
   std::uint8_t revision = 0;
   std::uint64_t duration_ms = 0;
-  std::vector<TeamEntry> teams;
+  std::vector<report::Team> teams;
   std::vector<PlayerActor> players;
   std::vector<OtherActor> others;
-  std::vector<MarkerEntry> markers;
+  std::vector<report::Marker> markers;
   std::optional<std::string> recorded_by;
-  std::optional<TickRate> tick_rate;
+  std::optional<report::TickRate> tick_rate;
 };
 
 // The team ids of red, blue and green as the log itself states them.

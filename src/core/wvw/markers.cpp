@@ -111,7 +111,7 @@ void scan_marker_event(MarkerState& state, const evtc::CombatEvent& e) {
     r.variant = tag ? std::string(*tag) : r.guid.value_or(r.key);
   }
 
-  state.entries.push_back(MarkerEntry{r.key, agent, e.time});
+  state.entries.push_back(report::Marker{agent, r.key, e.time});
   if (r.commander) state.last_commander.insert_or_assign(agent, r);
   state.active[agent].push_back(std::move(r));
 }
@@ -122,7 +122,7 @@ std::optional<std::string> resolve_marker(const MarkerState& state, std::span<co
   return r->key;
 }
 
-std::optional<CommanderTag> resolve_commander_tag(const MarkerState& state,
+std::optional<report::CommanderTag> resolve_commander_tag(const MarkerState& state,
                                                   std::span<const std::uint64_t> addresses) {
   const MarkerRecord* r = latest_active(state, addresses, true);
   if (!r) {
@@ -133,7 +133,7 @@ std::optional<CommanderTag> resolve_commander_tag(const MarkerState& state,
     }
   }
   if (!r) return std::nullopt;
-  return CommanderTag{r->variant.value_or(std::string()), r->guid.value_or(r->key)};
+  return report::CommanderTag{r->variant.value_or(std::string()), r->guid.value_or(r->key)};
 }
 
 std::optional<std::string> resolve_guild(const MarkerState& state, std::span<const std::uint64_t> addresses) {

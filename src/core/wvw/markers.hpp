@@ -27,7 +27,7 @@ struct MarkerState {
   // Survives a clear, so a commander whose tag was cleared is still known as one.
   std::map<std::uint64_t, MarkerRecord> last_commander;
   std::map<std::uint64_t, std::string> guilds;
-  std::vector<MarkerEntry> entries;
+  std::vector<report::Marker> entries;
 };
 
 MarkerState start_marker_scan(std::span<const evtc::ContentGuidEntry> guid_entries);
@@ -35,7 +35,7 @@ void scan_guild_event(MarkerState& state, const evtc::CombatEvent& e);
 void scan_marker_event(MarkerState& state, const evtc::CombatEvent& e);
 
 std::optional<std::string> resolve_marker(const MarkerState& state, std::span<const std::uint64_t> addresses);
-std::optional<CommanderTag> resolve_commander_tag(const MarkerState& state,
+std::optional<report::CommanderTag> resolve_commander_tag(const MarkerState& state,
                                                   std::span<const std::uint64_t> addresses);
 std::optional<std::string> resolve_guild(const MarkerState& state, std::span<const std::uint64_t> addresses);
 

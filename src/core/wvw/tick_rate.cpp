@@ -5,7 +5,7 @@
 
 namespace tessar::wvw {
 
-std::optional<TickRate> compute_tick_rate(std::span<const TickSample> samples, std::uint64_t log_start,
+std::optional<report::TickRate> compute_tick_rate(std::span<const TickSample> samples, std::uint64_t log_start,
                                           std::uint64_t duration_ms) {
   if (samples.size() < 2) return std::nullopt;
 
@@ -36,7 +36,7 @@ std::optional<TickRate> compute_tick_rate(std::span<const TickSample> samples, s
   }
   if (!any) return std::nullopt;
 
-  TickRate out;
+  report::TickRate out;
   for (std::uint64_t s = 0; s <= seconds; ++s) {
     if (counts[s] != 0) sums[s] /= counts[s];
   }

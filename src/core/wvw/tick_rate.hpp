@@ -14,7 +14,7 @@ struct TickSample {
 };
 
 // `log_start` is the time of the first event; `duration_ms` sizes the per-second list.
-std::optional<TickRate> compute_tick_rate(std::span<const TickSample> samples, std::uint64_t log_start,
+std::optional<report::TickRate> compute_tick_rate(std::span<const TickSample> samples, std::uint64_t log_start,
                                           std::uint64_t duration_ms);
 
 }  // namespace tessar::wvw

@@ -19,18 +19,15 @@ std::vector<std::uint8_t> player_subgroups(const AnalysisInput& in) {
 
 }  // namespace
 
-BoonResult compute_boons(const AnalysisInput& in) {
-  const std::size_t players = in.actors.player_keys.size();
-  BoonResult r;
-  r.boons.resize(players);
+std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
+  const std::size_t players = records.size();
 
   std::array<std::uint32_t, kBoonTable.size()> ids{};
   for (std::size_t b = 0; b < kBoonTable.size(); ++b) ids[b] = kBoonTable[b].id;
   const BuffIdSet tracked(ids);
   CapacityMap capacities;
   const std::vector<BuffEvent> events = build_buff_events(in.events, in.log.build, in.history, tracked, &capacities);
-  r.buff_event_count = events.size();
-
+  
   // Sources become player actor keys, so generation counts all of a player's agents as one. The
   // stack counts for uptime do not look at sources, so one grouping serves both.
   const GroupedBuffEvents groups = group_buff_events(events, ids, in.actors.player_alias, players, &in.actors);
@@ -71,10 +68,10 @@ BoonResult compute_boons(const AnalysisInput& in) {
       out.presence_pct = uptime[p][b].presence_pct;
       if (kBoonTable[b].intensity) out.avg_stacks = uptime[p][b].avg_stacks;
       out.generation = generation[p];
-      r.boons[p].push_back(std::move(out));
+      records[p].boons.push_back(std::move(out));
     }
   }
-  return r;
+  return events.size();
 }
 
 }  // namespace tessar::analysis

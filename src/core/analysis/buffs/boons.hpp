@@ -8,10 +8,8 @@
 
 namespace tessar::analysis {
 
-struct BoonResult {
-  std::vector<std::vector<report::BoonOut>> boons;  // per player index: twelve entries, table order
-  std::size_t buff_event_count = 0;                 // size of the boons' buff event list
-};
-BoonResult compute_boons(const AnalysisInput& in);
+// Fills each player's boons (twelve entries, table order); returns the size of the boons' buff
+// event list.
+std::size_t compute_boons(const AnalysisInput& in, PlayerRecords players);
 
 }  // namespace tessar::analysis

@@ -28,11 +28,8 @@ std::vector<std::uint32_t> KeySlots::sorted_slots() const {
   return slots;
 }
 
-DamageResult compute_damage(const AnalysisInput& in) {
-  const std::size_t n = in.actors.player_keys.size();
+void compute_damage(const AnalysisInput& in, PlayerRecords players) {
   const EnemyRanks ranks = rank_enemies(in.actors);
-  std::vector<std::uint64_t> total(n, 0);
-  std::vector<std::uint64_t> taken(n, 0);
   SlotTable<std::uint64_t> per_enemy;
 
   for (std::size_t i = 0; i < in.events.size(); ++i) {
@@ -41,31 +38,24 @@ DamageResult compute_damage(const AnalysisInput& in) {
     if (amount == 0) continue;
     const EventSides& s = in.sides[i];
     if (s.src_player != kNoActor && s.dst_enemy != kNoActor) {
-      total[s.src_player] += amount;
+      players[s.src_player].damage.total += amount;
       per_enemy.at(pair_key(std::uint32_t(s.src_player), ranks.rank[s.dst_enemy])) += amount;
     }
     // Everything that hurt a player counts, whoever dealt it (allies and the player included).
-    if (s.dst_player != kNoActor) taken[s.dst_player] += amount;
+    if (s.dst_player != kNoActor) players[s.dst_player].damage_taken += amount;
   }
 
   // A minion's hit on a foe that is not one of the listed enemies still counts in the total.
   for (const MinionHit& h : in.minion_hits) {
-    total[h.master] += h.amount;
+    players[h.master].damage.total += h.amount;
     if (h.target_enemy != kNoActor) per_enemy.at(pair_key(h.master, ranks.rank[h.target_enemy])) += h.amount;
   }
 
-  DamageResult r;
-  r.damage.resize(n);
-  for (std::size_t p = 0; p < n; ++p) {
-    r.damage[p].total = total[p];
-    r.damage[p].dps = double(total[p]) / in.duration_s;
-  }
+  for (report::PlayerOut& p : players) p.damage.dps = double(p.damage.total) / in.duration_s;
   for (std::uint32_t slot : per_enemy.sorted_slots()) {
     const std::uint64_t key = per_enemy.key(slot);
-    r.damage[key_high(key)].per_enemy.push_back(report::EnemyDamage{ranks.key[key_low(key)], per_enemy.value(slot)});
+    players[key_high(key)].damage.per_enemy.push_back(report::EnemyDamage{ranks.key[key_low(key)], per_enemy.value(slot)});
   }
-  r.damage_taken = std::move(taken);
-  return r;
 }
 
 }  // namespace tessar::analysis

@@ -12,22 +12,16 @@
 
 namespace tessar::analysis {
 
-struct DamageResult {
-  std::vector<report::DamageOut> damage;     // per player: total, dps, per_enemy (ascending key)
-  std::vector<std::uint64_t> damage_taken;  // per player
-};
-DamageResult compute_damage(const AnalysisInput& in);
+// Fills each player's damage (total, dps, per_enemy in ascending key) and damage_taken.
+void compute_damage(const AnalysisInput& in, PlayerRecords players);
 
 // Outgoing, taken and per-target skill tables per player.
 std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in);
 
-std::vector<report::HitStats> compute_hit_stats(const AnalysisInput& in);
+void compute_hit_stats(const AnalysisInput& in, PlayerRecords players);
 
-struct DefensesResult {
-  std::vector<report::Defenses> defenses;      // per player
-  std::vector<std::uint64_t> breakbar_dealt;  // per player, kept for the EI mapping
-};
-DefensesResult compute_defenses(const AnalysisInput& in);
+// Fills each player's defenses and breakbar_dealt.
+void compute_defenses(const AnalysisInput& in, PlayerRecords players);
 
 // Per player, one record per enemy actor key in ascending order; downs_contribution_damage is
 // left 0 here and added by the contribution pass.

@@ -60,9 +60,7 @@ AddressIndex agent_table(const evtc::ParsedLog& log) {
 
 }  // namespace
 
-DefensesResult compute_defenses(const AnalysisInput& in) {
-  const std::size_t n = in.actors.player_keys.size();
-  DefensesResult r{std::vector<report::Defenses>(n), std::vector<std::uint64_t>(n, 0)};
+void compute_defenses(const AnalysisInput& in, PlayerRecords players) {
   std::optional<AddressIndex> agents;  // built on the first boon removal
 
   for (std::size_t i = 0; i < in.events.size(); ++i) {
@@ -72,20 +70,20 @@ DefensesResult compute_defenses(const AnalysisInput& in) {
     if (e.is_statechange == 0) {
       if (e.result == 12) {
         if ((in.new_encoding || e.buff == 0) && s.dst_player != kNoActor) {
-          r.defenses[s.dst_player].received_cc_count += 1;
-          r.defenses[s.dst_player].received_cc_duration_ms += floored(e.value);
+          players[s.dst_player].defenses.received_cc_count += 1;
+          players[s.dst_player].defenses.received_cc_duration_ms += floored(e.value);
         }
       } else if (is_damage_event(e)) {
         if (e.result == 10) {
           if (s.dst_player != kNoActor) {
-            r.defenses[s.dst_player].breakbar_count += 1;
-            r.defenses[s.dst_player].breakbar_damage += floored(e.value);
+            players[s.dst_player].defenses.breakbar_count += 1;
+            players[s.dst_player].defenses.breakbar_damage += floored(e.value);
           }
           if (e.iff != 0) {
-            if (auto attacker = attacker_of(e, s, in.actors, in.history)) r.breakbar_dealt[*attacker] += floored(e.value);
+            if (auto attacker = attacker_of(e, s, in.actors, in.history)) players[*attacker].breakbar_dealt += floored(e.value);
           }
         } else if (s.dst_player != kNoActor) {
-          add_incoming(r.defenses[s.dst_player], classify_hit(e, in.new_encoding));
+          add_incoming(players[s.dst_player].defenses, classify_hit(e, in.new_encoding));
         }
       }
     }
@@ -94,7 +92,7 @@ DefensesResult compute_defenses(const AnalysisInput& in) {
     if (e.skill_id == kDodgeSkillId &&
         (in.new_encoding ? e.is_statechange == kCastStart
                          : (e.is_statechange == 0 && (e.is_activation == 1 || e.is_activation == 2)))) {
-      if (const std::uint32_t* p = in.actors.player(e.src_agent)) r.defenses[*p].dodge_count += 1;
+      if (const std::uint32_t* p = in.actors.player(e.src_agent)) players[*p].defenses.dodge_count += 1;
     }
 
     // Boon strips taken: src_agent lost the boon, dst_agent (or its master) removed it.
@@ -113,11 +111,10 @@ DefensesResult compute_defenses(const AnalysisInput& in) {
       const std::uint32_t* remover_player = in.actors.player(remover);
       const std::uint64_t remover_key = remover_player ? in.actors.player_keys[*remover_player] : remover;
       if (remover_key == in.actors.player_keys[*victim]) continue;  // the player's own skill
-      r.defenses[*victim].boon_strips_taken += 1;
-      r.defenses[*victim].boon_strips_taken_duration_ms += floored(e.value);
+      players[*victim].defenses.boon_strips_taken += 1;
+      players[*victim].defenses.boon_strips_taken_duration_ms += floored(e.value);
     }
   }
-  return r;
 }
 
 }  // namespace tessar::analysis

@@ -20,14 +20,14 @@ struct SourceSum {
 
 }  // namespace
 
-Engagement find_engagement(const AnalysisInput& in, const DamageResult& damage) {
+Engagement find_engagement(const AnalysisInput& in, std::span<const report::PlayerOut> players) {
   Engagement out;
   const ActorLookups& actors = in.actors;
   std::vector<bool> engaged(actors.enemy_keys.size(), false);
 
   // Damage the squad dealt (direct and through minions), already collapsed to enemy keys.
-  for (const auto& player : damage.damage) {
-    for (const auto& hit : player.per_enemy) {
+  for (const auto& player : players) {
+    for (const auto& hit : player.damage.per_enemy) {
       if (hit.total > 0) out.engaged_enemies.insert(hit.enemy_id);
     }
   }

@@ -14,6 +14,7 @@ struct Engagement {
   std::map<std::uint64_t, std::uint64_t> enemy_damage_to_squad;  // enemy actor key -> damage
 };
 
-Engagement find_engagement(const AnalysisInput& in, const DamageResult& damage);
+// Reads the players' damage per enemy, so it runs after the damage pass.
+Engagement find_engagement(const AnalysisInput& in, std::span<const report::PlayerOut> players);
 
 }  // namespace tessar::analysis

@@ -5,8 +5,7 @@
 
 namespace tessar::analysis {
 
-std::vector<report::HitStats> compute_hit_stats(const AnalysisInput& in) {
-  std::vector<report::HitStats> out(in.actors.player_keys.size());
+void compute_hit_stats(const AnalysisInput& in, PlayerRecords players) {
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
@@ -14,7 +13,7 @@ std::vector<report::HitStats> compute_hit_stats(const AnalysisInput& in) {
     OwnHit hit;
     if (!own_hit(e, in.new_encoding, hit)) continue;
     const std::uint64_t amount = damage_amount(e);
-    report::HitStats& h = out[s.src_player];
+    report::HitStats& h = players[s.src_player].hit_stats;
     h.connected_count += 1;
     h.connected_damage += amount;
     if (is_condition_skill(e.skill_id)) {
@@ -52,7 +51,6 @@ std::vector<report::HitStats> compute_hit_stats(const AnalysisInput& in) {
     }
     if ((e.is_moving & 2) != 0) h.moving_count += 1;
   }
-  return out;
 }
 
 }  // namespace tessar::analysis

@@ -74,10 +74,10 @@ std::optional<std::uint64_t> credited_agent(const evtc::InstanceHistory& history
 
 }  // namespace
 
-ContributionResult compute_contribution(const AnalysisInput& in, std::span<const std::uint32_t> down_events) {
-  const std::size_t n = in.actors.player_keys.size();
-  ContributionResult r{std::vector<report::Contribution>(n), std::vector<report::Contribution>(n),
-                       std::vector<std::map<std::uint64_t, std::uint64_t>>(n)};
+ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const std::uint32_t> down_events,
+                                        PlayerRecords players) {
+  const std::size_t n = players.size();
+  ContributionDamage r(n);
   if (n == 0) return r;  // nobody to credit or to be downed
   const auto events = in.events;
 
@@ -175,7 +175,7 @@ ContributionResult compute_contribution(const AnalysisInput& in, std::span<const
     auto credit = [&](std::uint64_t agent) -> report::Contribution* {
       if (down.victim_is_player) {
         if (in.actors.is_player(agent)) return nullptr;
-        return &r.downed_by[down.actor];
+        return &players[down.actor].downed_by;
       }
       if (in.actors.is_enemy(agent)) return nullptr;
       const std::uint32_t* p = in.actors.player(agent);
@@ -185,7 +185,7 @@ ContributionResult compute_contribution(const AnalysisInput& in, std::span<const
         touched.push_back(*p);
       }
       credited_player = *p;
-      return &r.downs_contribution[*p];
+      return &players[*p].downs_contribution;
     };
 
     const auto& list = pressure[down.victim_slot];
@@ -237,7 +237,7 @@ ContributionResult compute_contribution(const AnalysisInput& in, std::span<const
     if (!down.victim_is_player) {
       const std::uint64_t enemy_key = in.actors.enemy_keys[down.actor];
       for (std::uint32_t p : touched) {
-        r.contribution_damage[p][enemy_key] += window_damage[p];
+        r[p][enemy_key] += window_damage[p];
         window_damage[p] = 0;
         is_touched[p] = false;
       }

@@ -4,11 +4,9 @@ namespace tessar::analysis {
 
 using namespace evtc::kinds;
 
-DownsResult compute_downs(const AnalysisInput& in) {
-  const std::size_t n = in.actors.player_keys.size();
-  DownsResult r{std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n),
-                std::vector<std::uint32_t>(n), {}};
-  if (n == 0) return r;
+std::vector<std::uint32_t> compute_downs(const AnalysisInput& in, PlayerRecords players) {
+  std::vector<std::uint32_t> down_events;
+  if (players.empty()) return down_events;
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
@@ -17,21 +15,21 @@ DownsResult compute_downs(const AnalysisInput& in) {
       // A down or kill of an enemy belongs to the player behind the source, pets included.
       if (s.dst_enemy != kNoActor) {
         if (const auto attacker = attacker_of(e, s, in.actors, in.history)) {
-          auto& counter = e.result == kResultDowned ? r.downs_dealt : r.kills_dealt;
-          ++counter[*attacker];
+          report::PlayerOut& p = players[*attacker];
+          ++(e.result == kResultDowned ? p.downs_dealt : p.kills_dealt);
         }
       }
       // Going down counts whoever caused it, friend, foe or the world.
-      if (e.result == kResultDowned && s.dst_player != kNoActor) ++r.downs_taken[std::size_t(s.dst_player)];
+      if (e.result == kResultDowned && s.dst_player != kNoActor) ++players[s.dst_player].downs_taken;
       if (e.result == kResultDowned && (s.dst_enemy != kNoActor || s.dst_player != kNoActor)) {
-        r.down_events.push_back(std::uint32_t(i));
+        down_events.push_back(std::uint32_t(i));
       }
     } else if (e.is_statechange == kChangeDead) {
       // Deaths are rare; the alias look-up does not depend on how state changes' sides are kept.
-      if (const std::uint32_t* p = in.actors.player(e.src_agent)) ++r.deaths[*p];
+      if (const std::uint32_t* p = in.actors.player(e.src_agent)) ++players[*p].deaths;
     }
   }
-  return r;
+  return down_events;
 }
 
 void add_contribution_damage(std::vector<report::TargetStats>& per_target,

@@ -10,24 +10,17 @@
 
 namespace tessar::analysis {
 
-struct DownsResult {  // per player index
-  std::vector<std::uint32_t> downs_dealt;
-  std::vector<std::uint32_t> kills_dealt;
-  std::vector<std::uint32_t> downs_taken;
-  std::vector<std::uint32_t> deaths;
-  // Event positions of every down (result 5) of a player or an enemy, in event order: the
-  // contribution pass starts from these instead of scanning the events again.
-  std::vector<std::uint32_t> down_events;
-};
-DownsResult compute_downs(const AnalysisInput& in);
+// Fills each player's downs_dealt, kills_dealt, downs_taken and deaths. Returns the event positions
+// of every down of a player or an enemy, in event order: the contribution pass starts from these
+// instead of scanning the events again.
+std::vector<std::uint32_t> compute_downs(const AnalysisInput& in, PlayerRecords players);
 
-struct ContributionResult {  // per player index
-  std::vector<report::Contribution> downs_contribution;
-  std::vector<report::Contribution> downed_by;
-  // Per player: enemy actor key -> the player's damage on that enemy inside its down windows.
-  std::vector<std::map<std::uint64_t, std::uint64_t>> contribution_damage;
-};
-ContributionResult compute_contribution(const AnalysisInput& in, std::span<const std::uint32_t> down_events);
+// Per player: enemy actor key -> the player's damage on that enemy inside its down windows.
+using ContributionDamage = std::vector<std::map<std::uint64_t, std::uint64_t>>;
+
+// Fills each player's downs_contribution and downed_by.
+ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const std::uint32_t> down_events,
+                                        PlayerRecords players);
 
 // Adds the down-window damage to a player's per-target records, creating the records of enemies
 // it only damaged inside down windows; keeps the list in ascending enemy key.

@@ -2,7 +2,7 @@
 
 namespace tessar::analysis {
 
-SquadTimeline build_squad_timeline(const AnalysisInput& in) {
+report::Timeline build_squad_timeline(const AnalysisInput& in) {
   // Whole seconds counted from the log start, unlike the player series, which round up.
   const std::size_t n = std::size_t(in.duration_ms / 1000 + 1);
   auto bucket = [&](std::uint64_t time) -> std::size_t {
@@ -11,7 +11,8 @@ SquadTimeline build_squad_timeline(const AnalysisInput& in) {
     return b < n ? std::size_t(b) : n;
   };
 
-  SquadTimeline t;
+  report::Timeline timeline;
+  report::TimelineSeries& t = timeline.per_second;
   t.squad_damage.assign(n, 0);
   t.cc_applied.assign(n, 0);
   t.downs.assign(n, 0);
@@ -37,7 +38,7 @@ SquadTimeline build_squad_timeline(const AnalysisInput& in) {
     // In the classic encoding a buff event with this result is no crowd-control hit.
     if (e.result == 12 && from_player && (in.new_encoding || e.buff == 0)) ++t.cc_applied[b];
   }
-  return t;
+  return timeline;
 }
 
 }  // namespace tessar::analysis

@@ -93,12 +93,11 @@ class TargetSlots {
 
 }  // namespace
 
-SeriesResult compute_player_series(const AnalysisInput& in) {
-  const std::size_t players = in.actors.player_keys.size();
+void compute_player_series(const AnalysisInput& in, PlayerRecords players) {
   const std::size_t n = std::size_t(in.duration_ms / 1000 + (in.duration_ms % 1000 != 0) + 1);
 
-  SeriesResult out{std::vector<report::PerSecond>(players), std::vector<std::vector<report::DpsTarget>>(players)};
-  for (auto& ps : out.per_second) {
+  std::vector<report::PerSecond> per_second(players.size());
+  for (auto& ps : per_second) {
     ps.damage.assign(n, 0);
     ps.damage_taken.assign(n, 0);
     ps.power_damage_taken.assign(n, 0);
@@ -118,14 +117,14 @@ SeriesResult compute_player_series(const AnalysisInput& in) {
     if (b == n) continue;
     const bool power = !is_condition_skill(e.skill_id);
     if (dealt) {
-      out.per_second[s.src_player].damage[b] += amount;
+      per_second[s.src_player].damage[b] += amount;
       hits.push_back({slots.enemy(std::uint32_t(s.src_player), std::uint32_t(s.dst_enemy)), std::uint32_t(b),
                       power, amount});
     }
     // Whoever dealt it, allies and the player itself included.
     if (s.dst_player != kNoActor) {
-      out.per_second[s.dst_player].damage_taken[b] += amount;
-      if (power) out.per_second[s.dst_player].power_damage_taken[b] += amount;
+      per_second[s.dst_player].damage_taken[b] += amount;
+      if (power) per_second[s.dst_player].power_damage_taken[b] += amount;
     }
   }
 
@@ -133,13 +132,13 @@ SeriesResult compute_player_series(const AnalysisInput& in) {
   for (const MinionHit& h : in.minion_hits) {
     const std::size_t b = series_bucket(h.time, in.log_start, n);
     if (b == n) continue;
-    out.per_second[h.master].damage[b] += h.amount;
+    per_second[h.master].damage[b] += h.amount;
     const std::uint32_t slot = h.target_enemy != kNoActor ? slots.enemy(h.master, std::uint32_t(h.target_enemy))
                                                           : slots.other(h.master, h.target);
     hits.push_back({slot, std::uint32_t(b), !is_condition_skill(h.skill_id), h.amount});
   }
 
-  for (auto& ps : out.per_second) {
+  for (auto& ps : per_second) {
     running_sums(ps.damage);
     running_sums(ps.damage_taken);
     running_sums(ps.power_damage_taken);
@@ -185,10 +184,10 @@ SeriesResult compute_player_series(const AnalysisInput& in) {
     }
     append_run(t.damage, damage, n - next);
     append_run(t.power_damage, power_damage, n - next);
-    out.dps_targets[player].push_back({key, damage, double(damage) / in.duration_s});
-    out.per_second[player].per_target.push_back(std::move(t));
+    players[player].dps_targets.push_back({key, damage, double(damage) / in.duration_s});
+    per_second[player].per_target.push_back(std::move(t));
   }
-  return out;
+  for (std::size_t p = 0; p < players.size(); ++p) players[p].per_second = std::move(per_second[p]);
 }
 
 }  // namespace tessar::analysis

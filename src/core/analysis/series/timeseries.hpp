@@ -7,10 +7,7 @@
 
 namespace tessar::analysis {
 
-struct SeriesResult {  // per player index
-  std::vector<report::PerSecond> per_second;
-  std::vector<std::vector<report::DpsTarget>> dps_targets;
-};
-SeriesResult compute_player_series(const AnalysisInput& in);
+// Fills each player's per_second and dps_targets.
+void compute_player_series(const AnalysisInput& in, PlayerRecords players);
 
 }  // namespace tessar::analysis

@@ -10,15 +10,14 @@ std::uint64_t non_negative(std::int32_t v) { return v > 0 ? std::uint64_t(v) : 0
 
 }  // namespace
 
-std::vector<report::CcOut> compute_cc(const AnalysisInput& in) {
-  std::vector<report::CcOut> out(in.actors.player_keys.size());
-  if (out.empty()) return out;
+void compute_cc(const AnalysisInput& in, PlayerRecords players) {
+  if (players.empty()) return;
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
     if (e.is_statechange == kStunBreak) {
       if (s.src_player == kNoActor) continue;
-      report::CcOut& p = out[std::size_t(s.src_player)];
+      report::CcOut& p = players[s.src_player].cc;
       ++p.stun_breaks;
       p.removed_stun_duration_ms += non_negative(e.value);
       continue;
@@ -34,11 +33,10 @@ std::vector<report::CcOut> compute_cc(const AnalysisInput& in) {
       if (!master) continue;
       credited = std::int32_t(*master);
     }
-    report::CcOut& p = out[std::size_t(credited)];
+    report::CcOut& p = players[credited].cc;
     ++p.applied_total;
     p.applied_duration_ms += non_negative(e.value);
   }
-  return out;
 }
 
 }  // namespace tessar::analysis

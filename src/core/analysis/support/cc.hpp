@@ -7,6 +7,6 @@
 
 namespace tessar::analysis {
 
-std::vector<report::CcOut> compute_cc(const AnalysisInput& in);  // per player index
+void compute_cc(const AnalysisInput& in, PlayerRecords players);  // fills each player's cc
 
 }  // namespace tessar::analysis

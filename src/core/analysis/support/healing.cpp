@@ -137,14 +137,15 @@ std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> 
   return collect_heal_records(events, extension_positions, history, actors, present);
 }
 
-HealingResult compute_healing(const AnalysisInput& in) {
-  HealingResult result;
-  result.healing.resize(in.actors.player_keys.size());
+bool compute_healing(const AnalysisInput& in, PlayerRecords players) {
+  bool present = false;
   const std::vector<std::uint32_t> extension_positions = in.log.state_changes.of_any({kExtension, kExtensionCombat});
   const std::vector<HealRecord> records =
-      collect_heal_records(in.events, extension_positions, in.history, in.actors, result.present);
+      collect_heal_records(in.events, extension_positions, in.history, in.actors, present);
+  if (!present) return false;
+  for (report::PlayerOut& p : players) p.healing.emplace();
   for (const HealRecord& r : records) {
-    report::HealingOut& h = result.healing[r.healer_index];
+    report::HealingOut& h = *players[r.healer_index].healing;
     if (r.barrier) {
       h.barrier_out += r.amount;
       continue;
@@ -153,8 +154,8 @@ HealingResult compute_healing(const AnalysisInput& in) {
     if (r.target == r.healer) h.healing_out_self += r.amount;
     if (r.downed) h.downed_healing_out += r.amount;
   }
-  for (report::HealingOut& h : result.healing) h.healing_out_allies = h.healing_out_total - h.healing_out_self;
-  return result;
+  for (report::PlayerOut& p : players) p.healing->healing_out_allies = p.healing->healing_out_total - p.healing->healing_out_self;
+  return true;
 }
 
 }  // namespace tessar::analysis

@@ -37,10 +37,7 @@ bool healing_present(std::span<const evtc::CombatEvent> events);
 std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> events, const evtc::InstanceHistory& history,
                                              const ActorLookups& actors);
 
-struct HealingResult {
-  bool present = false;                       // the log carries the add-on's records
-  std::vector<report::HealingOut> healing;    // per player index (zeros when absent)
-};
-HealingResult compute_healing(const AnalysisInput& in);
+// Fills each player's healing block when the log carries the add-on's records, and says whether it does.
+bool compute_healing(const AnalysisInput& in, PlayerRecords players);
 
 }  // namespace tessar::analysis

@@ -21,16 +21,15 @@ bool is_resurrect_start(const evtc::CombatEvent& e, bool new_encoding) {
 
 }  // namespace
 
-std::vector<report::SupportOut> compute_support(const AnalysisInput& in) {
-  std::vector<report::SupportOut> out(in.actors.player_keys.size());
-  if (out.empty()) return out;
+void compute_support(const AnalysisInput& in, PlayerRecords players) {
+  if (players.empty()) return;
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
     if (is_remove_all(e, in.new_encoding)) {
       // A removal names the agent that lost the buff as source and the remover as destination.
       if (s.dst_player == kNoActor) continue;
-      report::SupportOut& remover = out[std::size_t(s.dst_player)];
+      report::SupportOut& remover = players[s.dst_player].support;
       if (is_condition_skill(e.skill_id)) {
         if (s.src_player == s.dst_player) {
           ++remover.cleanses_self;
@@ -42,10 +41,9 @@ std::vector<report::SupportOut> compute_support(const AnalysisInput& in) {
         remover.strips_duration_ms += e.value > 0 ? std::uint64_t(e.value) : 0;
       }
     } else if (is_resurrect_start(e, in.new_encoding) && s.src_player != kNoActor) {
-      ++out[std::size_t(s.src_player)].resurrects;
+      ++players[s.src_player].support.resurrects;
     }
   }
-  return out;
 }
 
 }  // namespace tessar::analysis

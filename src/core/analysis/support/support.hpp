@@ -7,6 +7,6 @@
 
 namespace tessar::analysis {
 
-std::vector<report::SupportOut> compute_support(const AnalysisInput& in);  // per player index
+void compute_support(const AnalysisInput& in, PlayerRecords players);  // fills each player's support
 
 }  // namespace tessar::analysis
