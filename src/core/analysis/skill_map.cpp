@@ -1,6 +1,6 @@
 #include "analysis/skill_map.hpp"
 
-#include "analysis/skill_ids.hpp"
+#include "evtc/game_ids.hpp"
 
 #include <algorithm>
 #include <array>
@@ -66,14 +66,14 @@ std::map<std::uint32_t, report::SkillInfo> build_skill_map(std::span<const evtc:
   for (const auto& skill : skills) names[skill.skill_id] = &skill.name;  // the later record wins
 
   std::set<std::uint32_t> ids = used_ids;
-  ids.insert(kBoonIds.begin(), kBoonIds.end());
+  for (const evtc::BoonRow& b : evtc::kBoons) ids.insert(b.id);
 
   std::map<std::uint32_t, report::SkillInfo> out;
   for (std::uint32_t id : ids) {
     const auto it = names.find(id);
     out.emplace_hint(out.end(), id,
                      report::SkillInfo{display_name(id, it == names.end() ? nullptr : it->second), std::nullopt,
-                                       is_swap_skill(id), is_critable_skill(id)});
+                                       evtc::is_swap_skill(id), evtc::is_critable_skill(id)});
   }
   return out;
 }

@@ -74,11 +74,30 @@ inline constexpr std::uint8_t kBuffRemoveAll = 72;
 inline constexpr std::uint8_t kWvwTeams = 74;
 inline constexpr std::uint8_t kTickRate = 84;
 
-// Strike results (`result`) that are not plain hits.
+// Strike results (`result`).
+inline constexpr std::uint8_t kResultNormal = 0;
+inline constexpr std::uint8_t kResultCritical = 1;
+inline constexpr std::uint8_t kResultGlance = 2;
+inline constexpr std::uint8_t kResultBlock = 3;
+inline constexpr std::uint8_t kResultEvade = 4;
+inline constexpr std::uint8_t kResultInterrupt = 5;
+inline constexpr std::uint8_t kResultAbsorb = 6;  // read as invulnerable, like kResultInvulnerable
+inline constexpr std::uint8_t kResultBlind = 7;   // a miss
 inline constexpr std::uint8_t kResultKillingBlow = 8;
 inline constexpr std::uint8_t kResultDowned = 9;
 inline constexpr std::uint8_t kResultBreakbar = 10;
 inline constexpr std::uint8_t kResultCrowdControl = 12;
+inline constexpr std::uint8_t kResultInvulnerable = 13;
+// The new encoding's buff damage that connected: 14 to 18, of which 16 and 18 are life leech.
+inline constexpr std::uint8_t kResultBuffDamageFirst = 14;
+inline constexpr std::uint8_t kResultLifeLeech = 16;
+inline constexpr std::uint8_t kResultLifeLeechAlt = 18;
+inline constexpr std::uint8_t kResultBuffDamageLast = 18;
+
+// Casts in classic records (`is_activation`): 1 and 2 start a cast (2 under quickness), 3 to 6 end one.
+inline constexpr std::uint8_t kCastStartNormal = 1;
+inline constexpr std::uint8_t kCastStartQuickness = 2;
+inline constexpr std::uint8_t kCastEndLast = 6;
 
 // Buff removals in classic records (`is_buff_remove`).
 inline constexpr std::uint8_t kRemoveAll = 1;

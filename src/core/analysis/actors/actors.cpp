@@ -126,7 +126,7 @@ std::vector<MinionHit> collect_minion_hits(std::span<const evtc::CombatEvent> ev
     const evtc::CombatEvent& e = events[i];
     // Cheap field tests first; the master look-up is a binary search.
     if (e.iff == 0) continue;
-    const std::uint64_t amount = counted_damage(e);
+    const std::uint64_t amount = evtc::counted_damage(e);
     if (amount == 0) continue;
     const auto master = minion_master_of(e, sides[i], actors, team, history);
     if (!master) continue;

@@ -11,27 +11,26 @@ namespace tessar::analysis {
 namespace {
 
 void add_event(MinionSkillStats& s, const evtc::CombatEvent& e, bool new_encoding) {
-  // Interrupts, killing blows and downs by direct hits are outcomes, not hits.
-  if (!(e.buff == 0 && (e.result == 5 || e.result == 8 || e.result == 9))) ++s.hits;
+  if (!evtc::is_direct_outcome(e)) ++s.hits;
   if (e.buff == 1) s.indirect = true;
-  const HitClass c = classify_hit(e, new_encoding);
+  const evtc::HitClass c = evtc::classify_hit(e, new_encoding);
   switch (c.outcome) {
-    case HitOutcome::hit: {
+    case evtc::HitOutcome::hit: {
       const std::uint64_t amount = c.amount;
       MinionHitKindStats& k = s.kinds[std::size_t(c.kind)];
       if (k.hits == 0 || amount < k.min) k.min = amount;
       if (amount > k.max) k.max = amount;
       k.total += amount;
       ++k.hits;
-      if (e.result == 2) ++s.glances;
+      if (c.glancing) ++s.glances;
       break;
     }
-    case HitOutcome::blocked: ++s.blocked; break;
-    case HitOutcome::evaded: ++s.evaded; break;
-    case HitOutcome::interrupted: ++s.interrupted; break;
-    case HitOutcome::invulnerable: ++s.invulnerable; break;
-    case HitOutcome::missed: ++s.missed; break;
-    case HitOutcome::none: break;
+    case evtc::HitOutcome::blocked: ++s.blocked; break;
+    case evtc::HitOutcome::evaded: ++s.evaded; break;
+    case evtc::HitOutcome::interrupted: ++s.interrupted; break;
+    case evtc::HitOutcome::invulnerable: ++s.invulnerable; break;
+    case evtc::HitOutcome::missed: ++s.missed; break;
+    case evtc::HitOutcome::none: break;
   }
 }
 
@@ -70,7 +69,7 @@ MinionSummary summarize_minions(const evtc::ParsedLog& log, const ActorLookups& 
 
   const bool new_encoding = evtc::new_event_encoding(log.build);
   for (const auto& e : events) {
-    if (!is_distribution_hit(e, new_encoding)) continue;
+    if (!evtc::is_distribution_hit(e, new_encoding)) continue;
     const std::uint32_t* owner = owner_of.find(e.dst_agent);
     if (!owner) continue;
     const std::uint32_t* slot = minion_slot.find(e.dst_agent);

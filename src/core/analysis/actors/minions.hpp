@@ -8,7 +8,7 @@
 #include <string>
 
 #include "analysis/actors/actors.hpp"
-#include "analysis/damage/hit_class.hpp"
+#include "evtc/classify.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 
@@ -26,7 +26,7 @@ struct MinionHitKindStats {
 struct MinionSkillStats {
   std::uint32_t hits = 0;  // every event except interrupts, killing blows and downs by direct hits
   bool indirect = false;   // a buff (condition tick) event was seen
-  std::array<MinionHitKindStats, 4> kinds;  // indexed by HitKind
+  std::array<MinionHitKindStats, 4> kinds;  // indexed by evtc::HitKind
   std::uint32_t glances = 0;
   std::uint32_t blocked = 0;
   std::uint32_t evaded = 0;
@@ -34,7 +34,7 @@ struct MinionSkillStats {
   std::uint32_t invulnerable = 0;
   std::uint32_t missed = 0;
 
-  const MinionHitKindStats& kind(HitKind k) const { return kinds[std::size_t(k)]; }
+  const MinionHitKindStats& kind(evtc::HitKind k) const { return kinds[std::size_t(k)]; }
 };
 
 // Minions are told apart by owner and name: one player's three clones of one name are one entry.

@@ -22,8 +22,8 @@ std::vector<std::uint8_t> player_subgroups(const AnalysisInput& in) {
 std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
   const std::size_t players = records.size();
 
-  std::array<std::uint32_t, kBoonTable.size()> ids{};
-  for (std::size_t b = 0; b < kBoonTable.size(); ++b) ids[b] = kBoonTable[b].id;
+  std::array<std::uint32_t, evtc::kBoons.size()> ids{};
+  for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
   const BuffIdSet tracked(ids);
   CapacityMap capacities;
   const std::vector<BuffEvent> events = build_buff_events(in.events, in.log.build, in.history, tracked, &capacities);
@@ -45,28 +45,28 @@ std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
   const SourcePriority no_priority;
 
   GenerationTotals totals(players);
-  std::vector<std::array<Uptime, kBoonTable.size()>> uptime(players);
+  std::vector<std::array<Uptime, evtc::kBoons.size()>> uptime(players);
   for (std::size_t p = 0; p < players; ++p) {
-    for (std::size_t b = 0; b < kBoonTable.size(); ++b) {
+    for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
       const auto list = groups.of(p, b);
       if (list.empty()) continue;
-      const BoonRow& boon = kBoonTable[b];
+      const evtc::BoonRow& boon = evtc::kBoons[b];
       const std::uint32_t capacity = boon_capacity(boon.id, capacities);
       uptime[p][b] = uptime_of(simulate_stacks(list, capacity, boon.intensity, end_time), window);
-      const SourcePriority& order = boon.id == kRegenerationId ? by_healing_power : no_priority;
+      const SourcePriority& order = boon.id == evtc::kRegenerationId ? by_healing_power : no_priority;
       totals.add(p, b, simulate_attributed(list, capacity, boon.intensity, end_time, order), source_player);
     }
   }
 
   const std::vector<std::uint8_t> subgroups = player_subgroups(in);
-  for (std::size_t b = 0; b < kBoonTable.size(); ++b) {
+  for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
     std::vector<report::Generation> generation = generation_results(totals, b, subgroups, window);
     for (std::size_t p = 0; p < players; ++p) {
       report::BoonOut out;
-      out.id = kBoonTable[b].id;
-      out.name = std::string(kBoonTable[b].name);
+      out.id = evtc::kBoons[b].id;
+      out.name = std::string(evtc::kBoons[b].name);
       out.presence_pct = uptime[p][b].presence_pct;
-      if (kBoonTable[b].intensity) out.avg_stacks = uptime[p][b].avg_stacks;
+      if (evtc::kBoons[b].intensity) out.avg_stacks = uptime[p][b].avg_stacks;
       out.generation = generation[p];
       records[p].boons.push_back(std::move(out));
     }

@@ -32,7 +32,7 @@ std::vector<report::Generation> generation_results(const GenerationTotals& total
                                                    std::span<const std::uint8_t> subgroups, FightWindow window) {
   std::vector<report::Generation> out(subgroups.size());
   // Duration boons read as percent of the window covered, intensity boons as stacks.
-  const double k = kBoonTable[boon].intensity ? 1.0 : 100.0;
+  const double k = evtc::kBoons[boon].intensity ? 1.0 : 100.0;
   const double w = window.end > window.start ? double(window.end - window.start) : 1.0;
   const auto share = [&](std::uint64_t ms) { return k * double(ms) / w; };
 

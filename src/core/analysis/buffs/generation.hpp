@@ -10,32 +10,10 @@
 
 #include "analysis/buffs/simulator.hpp"
 #include "evtc/event.hpp"
+#include "evtc/game_ids.hpp"
 #include "report/records.hpp"
 
 namespace tessar::analysis {
-
-struct BoonRow {
-  std::uint32_t id;
-  std::string_view name;
-  bool intensity;  // stacks add up (Might, Stability) instead of queueing
-};
-
-// The order of every player's boons list.
-inline constexpr std::array<BoonRow, 12> kBoonTable = {{
-    {740, "Might", true},
-    {725, "Fury", false},
-    {718, "Regeneration", false},
-    {726, "Vigor", false},
-    {719, "Swiftness", false},
-    {717, "Protection", false},
-    {743, "Aegis", false},
-    {873, "Resolution", false},
-    {1122, "Stability", true},
-    {1187, "Quickness", false},
-    {26980, "Resistance", false},
-    {30328, "Alacrity", false},
-}};
-inline constexpr std::uint32_t kRegenerationId = 718;
 
 // Boon figures are shares of [first event time, last event time].
 struct FightWindow {
@@ -77,9 +55,9 @@ class GenerationTotals {
   }
 
  private:
-  std::size_t size() const { return players_ * kBoonTable.size() * players_; }
+  std::size_t size() const { return players_ * evtc::kBoons.size() * players_; }
   std::size_t at(std::size_t target, std::size_t boon, std::size_t source) const {
-    return (target * kBoonTable.size() + boon) * players_ + source;
+    return (target * evtc::kBoons.size() + boon) * players_ + source;
   }
 
   std::size_t players_;

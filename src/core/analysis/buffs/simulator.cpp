@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/buffs/stack_catalog.hpp"
+#include "evtc/game_ids.hpp"
 
 namespace tessar::analysis {
 
@@ -319,18 +320,10 @@ CapacityMap build_capacity_map(std::span<const evtc::CombatEvent> events, const 
 }
 
 std::uint32_t default_buff_capacity(std::uint32_t buff_id) {
-  switch (buff_id) {
-    case 719:
-    case 725:
-    case 743:
-    case 30328:
-      return 9;
-    case 740:
-    case 1122:
-      return 25;
-    default:
-      return 5;
+  for (const evtc::BoonRow& b : evtc::kBoons) {
+    if (b.id == buff_id) return b.default_capacity;
   }
+  return 5;
 }
 
 std::uint32_t boon_capacity(std::uint32_t buff_id, const CapacityMap& capacities) {

@@ -34,7 +34,7 @@ void compute_damage(const AnalysisInput& in, PlayerRecords players) {
 
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
-    const std::uint64_t amount = counted_damage(e);
+    const std::uint64_t amount = evtc::counted_damage(e);
     if (amount == 0) continue;
     const EventSides& s = in.sides[i];
     if (s.src_player != kNoActor && s.dst_enemy != kNoActor) {

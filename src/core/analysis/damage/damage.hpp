@@ -96,7 +96,7 @@ inline void add_skill_hit(report::SkillDamageEntry& s, std::uint64_t amount, con
   s.max = std::max(s.max, amount);
   s.total += amount;
   s.hits += 1;
-  if (e.result == 1) s.crit_hits += 1;
+  if (e.result == evtc::kinds::kResultCritical) s.crit_hits += 1;
   if (e.is_flanking != 0) s.flank_hits += 1;
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "analysis/damage/damage.hpp"
-#include "analysis/damage/hit_class.hpp"
+#include "evtc/classify.hpp"
 
 namespace tessar::analysis {
 
@@ -13,34 +13,34 @@ namespace {
 
 std::uint64_t floored(std::int32_t v) { return v > 0 ? std::uint64_t(v) : 0; }
 
-void add_incoming(report::Defenses& d, const HitClass& c) {
+void add_incoming(report::Defenses& d, const evtc::HitClass& c) {
   switch (c.outcome) {
-    case HitOutcome::none: return;
-    case HitOutcome::blocked: d.blocked_count += 1; return;
-    case HitOutcome::evaded: d.evaded_count += 1; return;
-    case HitOutcome::interrupted: d.interrupted_count += 1; return;
-    case HitOutcome::invulnerable: d.invulned_count += 1; return;
-    case HitOutcome::missed: d.missed_count += 1; return;
-    case HitOutcome::hit: break;
+    case evtc::HitOutcome::none: return;
+    case evtc::HitOutcome::blocked: d.blocked_count += 1; return;
+    case evtc::HitOutcome::evaded: d.evaded_count += 1; return;
+    case evtc::HitOutcome::interrupted: d.interrupted_count += 1; return;
+    case evtc::HitOutcome::invulnerable: d.invulned_count += 1; return;
+    case evtc::HitOutcome::missed: d.missed_count += 1; return;
+    case evtc::HitOutcome::hit: break;
   }
   switch (c.kind) {
-    case HitKind::strike:
+    case evtc::HitKind::strike:
       d.strike_count += 1;
       d.strike_damage += c.amount;
       d.power_count += 1;
       d.power_damage += c.amount;
       break;
-    case HitKind::condition:
+    case evtc::HitKind::condition:
       d.condition_count += 1;
       d.condition_damage += c.amount;
       break;
-    case HitKind::life_leech:
+    case evtc::HitKind::life_leech:
       d.life_leech_count += 1;
       d.life_leech_damage += c.amount;
       d.power_count += 1;
       d.power_damage += c.amount;
       break;
-    case HitKind::other_power:
+    case evtc::HitKind::other_power:
       d.power_count += 1;
       d.power_damage += c.amount;
       break;
@@ -67,39 +67,30 @@ void compute_defenses(const AnalysisInput& in, PlayerRecords players) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
 
-    if (e.is_statechange == 0) {
-      if (e.result == 12) {
-        if ((in.new_encoding || e.buff == 0) && s.dst_player != kNoActor) {
-          players[s.dst_player].defenses.received_cc_count += 1;
-          players[s.dst_player].defenses.received_cc_duration_ms += floored(e.value);
-        }
-      } else if (is_damage_event(e)) {
-        if (e.result == 10) {
-          if (s.dst_player != kNoActor) {
-            players[s.dst_player].defenses.breakbar_count += 1;
-            players[s.dst_player].defenses.breakbar_damage += floored(e.value);
-          }
-          if (e.iff != 0) {
-            if (auto attacker = attacker_of(e, s, in.actors, in.history)) players[*attacker].breakbar_dealt += floored(e.value);
-          }
-        } else if (s.dst_player != kNoActor) {
-          add_incoming(players[s.dst_player].defenses, classify_hit(e, in.new_encoding));
-        }
+    if (e.is_statechange == 0 && e.result == kResultCrowdControl) {
+      // A crowd-control record is never an incoming hit, whether or not the encoding counts it.
+      if (evtc::is_crowd_control(e, in.new_encoding) && s.dst_player != kNoActor) {
+        players[s.dst_player].defenses.received_cc_count += 1;
+        players[s.dst_player].defenses.received_cc_duration_ms += floored(e.value);
       }
+    } else if (evtc::is_breakbar(e)) {
+      if (s.dst_player != kNoActor) {
+        players[s.dst_player].defenses.breakbar_count += 1;
+        players[s.dst_player].defenses.breakbar_damage += floored(e.value);
+      }
+      if (e.iff != 0) {
+        if (auto attacker = attacker_of(e, s, in.actors, in.history)) players[*attacker].breakbar_dealt += floored(e.value);
+      }
+    } else if (evtc::is_damage_event(e) && s.dst_player != kNoActor) {
+      add_incoming(players[s.dst_player].defenses, evtc::classify_hit(e, in.new_encoding));
     }
 
-    // Dodges: a cast of the dodge skill, read from the cast state change in the new encoding.
-    if (e.skill_id == kDodgeSkillId &&
-        (in.new_encoding ? e.is_statechange == kCastStart
-                         : (e.is_statechange == 0 && (e.is_activation == 1 || e.is_activation == 2)))) {
+    if (e.skill_id == evtc::kDodgeSkillId && evtc::is_cast_start(e, in.new_encoding)) {
       if (const std::uint32_t* p = in.actors.player(e.src_agent)) players[*p].defenses.dodge_count += 1;
     }
 
     // Boon strips taken: src_agent lost the boon, dst_agent (or its master) removed it.
-    const bool removal = in.new_encoding
-                             ? e.is_statechange == kBuffRemoveAll
-                             : (e.is_statechange == 0 && e.is_activation == 0 && e.is_buff_remove == 1);
-    if (removal && is_boon(e.skill_id)) {
+    if (evtc::is_boon_removal(e, in.new_encoding)) {
       const std::uint32_t* victim = in.actors.player(e.src_agent);
       if (victim == nullptr) continue;
       std::uint64_t remover = e.dst_agent;

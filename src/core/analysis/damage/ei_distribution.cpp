@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "analysis/damage/damage.hpp"
-#include "analysis/damage/hit_class.hpp"
+#include "evtc/classify.hpp"
 
 namespace tessar::analysis {
 
@@ -16,7 +16,7 @@ std::vector<std::vector<TargetDistribution>> compute_ei_distribution(const Analy
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
-    if (s.dst_enemy == kNoActor || !is_distribution_hit(e, in.new_encoding)) continue;
+    if (s.dst_enemy == kNoActor || !evtc::is_distribution_hit(e, in.new_encoding)) continue;
     std::uint32_t player;
     if (s.src_player != kNoActor) {
       player = std::uint32_t(s.src_player);
@@ -27,19 +27,20 @@ std::vector<std::vector<TargetDistribution>> compute_ei_distribution(const Analy
     }
     const std::uint32_t pair = pairs.slot(pair_key(player, ranks.rank[s.dst_enemy]));
     DistributionCounts& c = counts.at(pair_key(pair, e.skill_id));
-    if (!(e.buff == 0 && (e.result == 5 || e.result == 8 || e.result == 9))) c.hits += 1;
+    if (!evtc::is_direct_outcome(e)) c.hits += 1;
     if (e.buff == 1) c.indirect = true;
-    switch (classify_hit(e, in.new_encoding).outcome) {
-      case HitOutcome::hit:
+    const evtc::HitClass hit = evtc::classify_hit(e, in.new_encoding);
+    switch (hit.outcome) {
+      case evtc::HitOutcome::hit:
         c.connected += 1;
-        if (e.result == 2) c.glance += 1;
+        if (hit.glancing) c.glance += 1;
         break;
-      case HitOutcome::blocked: c.blocked += 1; break;
-      case HitOutcome::evaded: c.evaded += 1; break;
-      case HitOutcome::interrupted: c.interrupted += 1; break;
-      case HitOutcome::invulnerable: c.invulnerable += 1; break;
-      case HitOutcome::missed: c.missed += 1; break;
-      case HitOutcome::none: break;
+      case evtc::HitOutcome::blocked: c.blocked += 1; break;
+      case evtc::HitOutcome::evaded: c.evaded += 1; break;
+      case evtc::HitOutcome::interrupted: c.interrupted += 1; break;
+      case evtc::HitOutcome::invulnerable: c.invulnerable += 1; break;
+      case evtc::HitOutcome::missed: c.missed += 1; break;
+      case evtc::HitOutcome::none: break;
     }
   }
 

@@ -39,7 +39,7 @@ Engagement find_engagement(const AnalysisInput& in, std::span<const report::Play
 
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
-    if (!is_damage_event(e)) continue;
+    if (!evtc::is_damage_event(e)) continue;
     const EventSides& s = in.sides[i];
     if (e.result == kResultCrowdControl) {
       // Crowd control counts one way only: a player disabling an enemy engages it, an NPC that
@@ -47,7 +47,7 @@ Engagement find_engagement(const AnalysisInput& in, std::span<const report::Play
       if (s.src_player != kNoActor && s.dst_enemy != kNoActor) engaged[std::size_t(s.dst_enemy)] = true;
       continue;
     }
-    const std::uint64_t amount = damage_amount(e);
+    const std::uint64_t amount = evtc::damage_amount(e);
     if (amount == 0 || s.dst_player == kNoActor) continue;
     if (s.src_enemy != kNoActor) engaged[std::size_t(s.src_enemy)] = true;
 

@@ -1,7 +1,7 @@
 // Hit statistics of each player's own hits on enemies (minions excluded: these describe how the
 // player played).
 #include "analysis/damage/damage.hpp"
-#include "analysis/damage/hit_class.hpp"
+#include "evtc/classify.hpp"
 
 namespace tessar::analysis {
 
@@ -9,14 +9,14 @@ void compute_hit_stats(const AnalysisInput& in, PlayerRecords players) {
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
-    if (s.src_player == kNoActor || s.dst_enemy == kNoActor || !is_damage_event(e)) continue;
-    OwnHit hit;
-    if (!own_hit(e, in.new_encoding, hit)) continue;
-    const std::uint64_t amount = damage_amount(e);
+    if (s.src_player == kNoActor || s.dst_enemy == kNoActor || !evtc::is_damage_event(e)) continue;
+    const evtc::HitClass hit = evtc::classify_hit(e, in.new_encoding);
+    if (hit.outcome != evtc::HitOutcome::hit) continue;
+    const std::uint64_t amount = hit.amount;
     report::HitStats& h = players[s.src_player].hit_stats;
     h.connected_count += 1;
     h.connected_damage += amount;
-    if (is_condition_skill(e.skill_id)) {
+    if (evtc::is_condition_skill(e.skill_id)) {
       h.condition_count += 1;
       h.condition_damage += amount;
       if (e.is_ninety != 0) {
@@ -25,7 +25,7 @@ void compute_hit_stats(const AnalysisInput& in, PlayerRecords players) {
       }
     } else {
       if (hit.direct) {
-        if (is_critable_skill(e.skill_id)) {
+        if (evtc::is_critable_skill(e.skill_id)) {
           h.critable_direct_count += 1;
           if (hit.critical) {
             h.crit_count += 1;

@@ -1,9 +1,11 @@
 // Per-enemy connection records: the player's own connected hits on each enemy, and the downs,
 // kills and interrupts the player (or a minion of the player) caused on it.
 #include "analysis/damage/damage.hpp"
-#include "analysis/damage/hit_class.hpp"
+#include "evtc/classify.hpp"
 
 namespace tessar::analysis {
+
+using namespace evtc::kinds;
 
 std::vector<std::vector<report::TargetStats>> compute_per_target(const AnalysisInput& in) {
   const EnemyRanks ranks = rank_enemies(in.actors);
@@ -12,24 +14,24 @@ std::vector<std::vector<report::TargetStats>> compute_per_target(const AnalysisI
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
-    if (s.dst_enemy == kNoActor || !is_damage_event(e)) continue;
+    if (s.dst_enemy == kNoActor || !evtc::is_damage_event(e)) continue;
     const std::uint32_t rank = ranks.rank[s.dst_enemy];
-    if (e.result == 5 || e.result == 8 || e.result == 9) {
+    if (e.result == kResultInterrupt || e.result == kResultKillingBlow || e.result == kResultDowned) {
       // A minion's interrupt, down or killing blow belongs to its master.
       const auto attacker = attacker_of(e, s, in.actors, in.history);
       if (!attacker) continue;
       report::TargetStats& t = records.at(pair_key(*attacker, rank));
-      if (e.result == 5) t.interrupts += 1;
-      if (e.result == 8) t.killed += 1;
-      if (e.result == 9) t.downed += 1;
+      if (e.result == kResultInterrupt) t.interrupts += 1;
+      if (e.result == kResultKillingBlow) t.killed += 1;
+      if (e.result == kResultDowned) t.downed += 1;
       continue;
     }
     if (s.src_player == kNoActor) continue;
-    OwnHit hit;
-    if (!own_hit(e, in.new_encoding, hit)) continue;
+    const evtc::HitClass hit = evtc::classify_hit(e, in.new_encoding);
+    if (hit.outcome != evtc::HitOutcome::hit) continue;
     report::TargetStats& t = records.at(pair_key(std::uint32_t(s.src_player), rank));
     t.connected_hits += 1;
-    t.connected_damage += damage_amount(e);
+    t.connected_damage += hit.amount;
     if (hit.against_downed) t.against_downed_count += 1;
   }
 

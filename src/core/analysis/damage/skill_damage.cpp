@@ -62,7 +62,7 @@ std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in) {
 
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
-    const std::uint64_t amount = counted_damage(e);
+    const std::uint64_t amount = evtc::counted_damage(e);
     if (amount == 0) continue;
     const EventSides& s = in.sides[i];
     if (s.src_player != kNoActor) {

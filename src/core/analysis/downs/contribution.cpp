@@ -34,15 +34,10 @@ struct Down {
 enum class Pressure { kNone, kHit, kStrip, kImpair };
 
 Pressure pressure_of(const evtc::CombatEvent& e) {
-  if (e.is_statechange == 0) {
-    if (e.is_buff_remove == 0) {
-      return e.is_activation == 0 && e.result != kResultBreakbar ? Pressure::kHit : Pressure::kNone;
-    }
-    if (e.is_buff_remove == kRemoveAll) return is_boon(e.skill_id) ? Pressure::kStrip : Pressure::kNone;
-    if (e.is_buff_remove == kRemoveSingle) return e.is_shields != 0 ? Pressure::kImpair : Pressure::kNone;
-    return Pressure::kNone;
-  }
-  if (e.is_statechange == kBuffRemoveAll) return is_boon(e.skill_id) ? Pressure::kStrip : Pressure::kNone;
+  if (evtc::is_remove_all_any_encoding(e)) return evtc::is_boon(e.skill_id) ? Pressure::kStrip : Pressure::kNone;
+  if (evtc::is_damage_event(e)) return e.result != kResultBreakbar ? Pressure::kHit : Pressure::kNone;
+  // A single movement-impairing stack ending early names who caused it.
+  if (e.is_statechange == 0 && e.is_buff_remove == kRemoveSingle && e.is_shields != 0) return Pressure::kImpair;
   return Pressure::kNone;
 }
 
@@ -197,9 +192,9 @@ ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const
       const evtc::CombatEvent& e = events[*it];
       switch (pressure_of(e)) {
         case Pressure::kHit: {
-          // Crowd control on a buff record is only real in the new encoding.
-          const bool cc = e.result == kResultCrowdControl;
-          if (cc && e.buff != 0 && !in.new_encoding) break;
+          const bool cc = evtc::is_crowd_control(e, in.new_encoding);
+          // A crowd-control record that the encoding does not count is neither control nor damage.
+          if (!cc && e.result == kResultCrowdControl) break;
           const auto who = credited_agent(in.history, e.src_agent, e.src_instance_id, e.src_master_instance_id, e.time);
           if (!who) break;
           report::Contribution* c = credit(*who);
@@ -207,14 +202,14 @@ ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const
           if (cc) {
             ++c->cc;
           } else {
-            const std::uint64_t amount = damage_amount(e);
+            const std::uint64_t amount = evtc::damage_amount(e);
             c->damage += amount;
             if (!down.victim_is_player) window_damage[credited_player] += amount;
           }
           break;
         }
         case Pressure::kStrip: {
-          if (e.skill_id == kStabilityId && e.result < kMinStabilityStrip) break;
+          if (e.skill_id == evtc::kStabilityId && e.result < kMinStabilityStrip) break;
           // The remover is the destination.
           const auto who = credited_agent(in.history, e.dst_agent, e.dst_instance_id, e.dst_master_instance_id, e.time);
           if (!who) break;

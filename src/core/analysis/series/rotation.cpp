@@ -53,14 +53,14 @@ struct SkillCast {
 // the duration the cast would have taken unhurried; `s` the scaled duration the end reported.
 void apply_outcome(report::Cast& c, std::uint32_t skill_id, std::int64_t s, std::int64_t base,
                    std::uint8_t end_kind) {
-  const bool dodge = skill_id == kDodgeSkillId;
+  const bool dodge = skill_id == evtc::kDodgeSkillId;
   double r = 1.0;
   if (s >= 1 && !dodge) {
     r = double(s) / double(c.duration_ms);
     const double q = std::clamp(r > 1.0 ? 2.0 * (r - 1.0) : (1.0 - r) / -0.6, -1.0, 1.0);
     c.quickness = std::round(q * 1000.0) / 1000.0 + 0.0;  // + 0.0 turns a normal-speed -0.0 into 0.0
   }
-  if (skill_id == kResurrectSkillId) return;  // a resurrect has no aftercast to cancel
+  if (skill_id == evtc::kResurrectSkillId) return;  // a resurrect has no aftercast to cancel
   switch (end_kind) {
     case 3:
     case 6:
@@ -86,7 +86,7 @@ std::int64_t expected_of(const Activation& start) { return start.scaled >= 1 ? s
 
 // A cast whose end never came: it runs for its expected time, at most to the end of the log.
 SkillCast unfinished(const Activation& p, std::int64_t span) {
-  const std::int64_t expected = p.skill_id == kDodgeSkillId ? 750 : expected_of(p);
+  const std::int64_t expected = p.skill_id == evtc::kDodgeSkillId ? 750 : expected_of(p);
   report::Cast c;
   c.cast_time_ms = p.time;
   c.duration_ms = std::min(expected, sub(span, p.time));
@@ -122,7 +122,7 @@ void pair_skill(const Activation* first, const Activation* last, std::int64_t sp
       c.duration_ms = a->value;
       c.cast_time_ms = sub(a->time, a->value);
       if (c.cast_time_ms >= 0) continue;
-      apply_outcome(c, a->skill_id, a->skill_id == kDodgeSkillId ? 0 : a->scaled, c.duration_ms, a->kind);
+      apply_outcome(c, a->skill_id, a->skill_id == evtc::kDodgeSkillId ? 0 : a->scaled, c.duration_ms, a->kind);
       out.push_back({a->skill_id, c});
     }
   }
@@ -159,19 +159,13 @@ std::vector<std::vector<report::RotationSkill>> compute_rotation(const AnalysisI
 
   std::vector<Activation> acts;
   for (const evtc::CombatEvent& e : in.events) {
-    bool is_end;
-    if (in.new_encoding) {
-      if (e.is_statechange != evtc::kinds::kCastStart && e.is_statechange != evtc::kinds::kCastEnd) continue;
-      is_end = e.is_statechange == evtc::kinds::kCastEnd;
-    } else {
-      if (e.is_statechange != 0 || e.is_activation == 0 || e.is_activation > 6) continue;
-      is_end = e.is_activation >= 3;
-    }
+    const evtc::CastPhase phase = evtc::cast_phase(e, in.new_encoding);
+    if (phase == evtc::CastPhase::none) continue;
     // Only the players' own casts: a minion's skills are not part of its master's rotation.
     const std::uint32_t* player = in.actors.player(e.src_agent);
     if (!player) continue;
     acts.push_back({*player, e.skill_id, std::int64_t(e.time - in.log_start), e.value, e.buff_damage,
-                    e.is_activation, is_end});
+                    e.is_activation, phase == evtc::CastPhase::end});
   }
   std::stable_sort(acts.begin(), acts.end(), [](const Activation& a, const Activation& b) {
     return a.player != b.player ? a.player < b.player : a.skill_id < b.skill_id;

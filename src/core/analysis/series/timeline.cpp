@@ -30,13 +30,10 @@ report::Timeline build_squad_timeline(const AnalysisInput& in) {
     const std::size_t b = bucket(e.time);
     if (b == n) continue;
     const bool from_player = s.src_player != kNoActor;
-    if (from_player && e.is_activation == 0 && e.is_buff_remove == 0 && e.result != 10 && e.result != 12) {
-      t.squad_damage[b] += damage_amount(e);
-    }
+    if (from_player) t.squad_damage[b] += evtc::counted_damage(e);
     // Every enemy down shows, whoever caused it: the timeline tracks how the fight went.
-    if (e.result == 9) ++t.downs[b];
-    // In the classic encoding a buff event with this result is no crowd-control hit.
-    if (e.result == 12 && from_player && (in.new_encoding || e.buff == 0)) ++t.cc_applied[b];
+    if (e.result == evtc::kinds::kResultDowned) ++t.downs[b];
+    if (from_player && evtc::is_crowd_control(e, in.new_encoding)) ++t.cc_applied[b];
   }
   return timeline;
 }

@@ -111,11 +111,11 @@ void compute_player_series(const AnalysisInput& in, PlayerRecords players) {
     const bool dealt = s.src_player != kNoActor && s.dst_enemy != kNoActor;
     if (!dealt && s.dst_player == kNoActor) continue;
     const evtc::CombatEvent& e = in.events[i];
-    const std::uint64_t amount = counted_damage(e);
+    const std::uint64_t amount = evtc::counted_damage(e);
     if (amount == 0) continue;
     const std::size_t b = series_bucket(e.time, in.log_start, n);
     if (b == n) continue;
-    const bool power = !is_condition_skill(e.skill_id);
+    const bool power = !evtc::is_condition_skill(e.skill_id);
     if (dealt) {
       per_second[s.src_player].damage[b] += amount;
       hits.push_back({slots.enemy(std::uint32_t(s.src_player), std::uint32_t(s.dst_enemy)), std::uint32_t(b),
@@ -135,7 +135,7 @@ void compute_player_series(const AnalysisInput& in, PlayerRecords players) {
     per_second[h.master].damage[b] += h.amount;
     const std::uint32_t slot = h.target_enemy != kNoActor ? slots.enemy(h.master, std::uint32_t(h.target_enemy))
                                                           : slots.other(h.master, h.target);
-    hits.push_back({slot, std::uint32_t(b), !is_condition_skill(h.skill_id), h.amount});
+    hits.push_back({slot, std::uint32_t(b), !evtc::is_condition_skill(h.skill_id), h.amount});
   }
 
   for (auto& ps : per_second) {

@@ -22,10 +22,7 @@ void compute_cc(const AnalysisInput& in, PlayerRecords players) {
       p.removed_stun_duration_ms += non_negative(e.value);
       continue;
     }
-    // Classic logs count a control only on direct events (buff 0); the new encoding lands it on
-    // buff events as well.
-    if (e.is_statechange != 0 || e.result != kResultCrowdControl || (!in.new_encoding && e.buff != 0)) continue;
-    if (s.dst_enemy == kNoActor) continue;
+    if (!evtc::is_crowd_control(e, in.new_encoding) || s.dst_enemy == kNoActor) continue;
     std::int32_t credited = s.src_player;
     if (credited == kNoActor) {
       // A turret's or pet's control is its owner's, under the same team test as minion damage.

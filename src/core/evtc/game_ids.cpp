@@ -1,8 +1,8 @@
-#include "analysis/skill_ids.hpp"
+#include "evtc/game_ids.hpp"
 
 #include <algorithm>
 
-namespace tessar::analysis {
+namespace tessar::evtc {
 
 namespace {
 
@@ -24,9 +24,11 @@ bool listed(const std::array<std::uint32_t, N>& ids, std::uint32_t id) {
 
 }  // namespace
 
-bool is_boon(std::uint32_t buff_id) { return listed(kBoonIds, buff_id); }
+bool is_boon(std::uint32_t buff_id) {
+  return std::any_of(kBoons.begin(), kBoons.end(), [&](const BoonRow& b) { return b.id == buff_id; });
+}
 bool is_condition_skill(std::uint32_t skill_id) { return listed(kConditionIds, skill_id); }
 bool is_critable_skill(std::uint32_t skill_id) { return !listed(kNoCritIds, skill_id); }
 bool is_swap_skill(std::uint32_t skill_id) { return listed(kSwapIds, skill_id); }
 
-}  // namespace tessar::analysis
+}  // namespace tessar::evtc

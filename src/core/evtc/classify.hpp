@@ -1,0 +1,118 @@
+// What one combat event is, each rule decided here once and named: a damage event and what it
+// counts for, a hit and how it landed, crowd control, a cast start or end, a removal of a buff's
+// stacks. Passes ask these instead of reading the raw codes again.
+#pragma once
+#include <cstdint>
+
+#include "evtc/event.hpp"
+#include "evtc/game_ids.hpp"
+
+namespace tessar::evtc {
+
+// ---- damage ----
+
+// An event with is_statechange, is_activation and is_buff_remove all 0.
+inline bool is_damage_event(const CombatEvent& e) {
+  return e.is_statechange == 0 && e.is_activation == 0 && e.is_buff_remove == 0;
+}
+
+// The amount of a damage event: buff_damage for buff events, else value; negatives count as 0.
+inline std::uint64_t damage_amount(const CombatEvent& e) {
+  const std::int32_t v = e.buff == 1 ? e.buff_damage : e.value;
+  return v > 0 ? std::uint64_t(v) : 0;
+}
+
+// What an event adds to damage totals: the amount of a damage event that is neither breakbar nor
+// crowd control, 0 for every other event.
+inline std::uint64_t counted_damage(const CombatEvent& e) {
+  if (!is_damage_event(e) || e.result == kinds::kResultBreakbar || e.result == kinds::kResultCrowdControl) return 0;
+  return damage_amount(e);
+}
+
+// Breakbar damage: a damage event with the breakbar result; its amount is `value`.
+inline bool is_breakbar(const CombatEvent& e) { return is_damage_event(e) && e.result == kinds::kResultBreakbar; }
+
+// Crowd control landed: the crowd-control result on a combat record. Classic logs count it only on
+// direct events (buff 0); the new encoding lands it on buff events as well. is_activation and
+// is_buff_remove are not looked at. Its duration is `value`.
+inline bool is_crowd_control(const CombatEvent& e, bool new_encoding) {
+  return e.is_statechange == 0 && e.result == kinds::kResultCrowdControl && (new_encoding || e.buff == 0);
+}
+
+// ---- hits ----
+
+enum class HitOutcome : std::uint8_t { none, hit, blocked, evaded, interrupted, invulnerable, missed };
+enum class HitKind : std::uint8_t { strike, condition, life_leech, other_power };
+
+// How one damage event landed: the outcome, the kind of damage, its amount and the part of it
+// that barrier absorbed, and for a connected hit its flags. Direct hits and buff damage read their
+// codes differently, and buff damage reads them differently again in the new event encoding.
+struct HitClass {
+  HitOutcome outcome = HitOutcome::none;
+  HitKind kind = HitKind::strike;  // meaningful only for HitOutcome::hit
+  std::uint64_t amount = 0;
+  std::uint64_t shield = 0;  // absorbed by barrier
+  // Only for HitOutcome::hit:
+  bool direct = false;        // a direct hit rather than buff damage
+  bool critical = false;
+  bool glancing = false;
+  bool life_leech = false;     // life leech by its codes, even for a condition skill
+  bool against_downed = false;
+};
+
+HitClass classify_hit(const CombatEvent& e, bool new_encoding);
+
+// The damage events that the per-skill outcome distributions count: connected hits and every
+// kind of failed hit.
+bool is_distribution_hit(const CombatEvent& e, bool new_encoding);
+
+// Interrupts, killing blows and downs by direct hits: outcomes, not hits, for the hit counts.
+inline bool is_direct_outcome(const CombatEvent& e) {
+  return e.buff == 0 && (e.result == kinds::kResultInterrupt || e.result == kinds::kResultKillingBlow ||
+                         e.result == kinds::kResultDowned);
+}
+
+// ---- casts ----
+
+enum class CastPhase : std::uint8_t { none, start, end };
+
+// A cast's start or end: the new encoding's dedicated state changes, or a classic activation record.
+inline CastPhase cast_phase(const CombatEvent& e, bool new_encoding) {
+  if (new_encoding) {
+    if (e.is_statechange == kinds::kCastStart) return CastPhase::start;
+    return e.is_statechange == kinds::kCastEnd ? CastPhase::end : CastPhase::none;
+  }
+  if (e.is_statechange != 0 || e.is_activation == 0 || e.is_activation > kinds::kCastEndLast) return CastPhase::none;
+  return e.is_activation <= kinds::kCastStartQuickness ? CastPhase::start : CastPhase::end;
+}
+
+inline bool is_cast_start(const CombatEvent& e, bool new_encoding) {
+  return cast_phase(e, new_encoding) == CastPhase::start;
+}
+
+// ---- buff removals ----
+// A removal names the agent that lost the buff as source and the remover as destination.
+
+// A removal of every stack of a buff: the only removal that counts as a cleanse or a strip.
+inline bool is_remove_all(const CombatEvent& e, bool new_encoding) {
+  if (new_encoding) return e.is_statechange == kinds::kBuffRemoveAll;
+  return e.is_statechange == 0 && e.is_activation == 0 && e.is_buff_remove == kinds::kRemoveAll;
+}
+
+// A boon removed whole: a strip when an enemy did it.
+inline bool is_boon_removal(const CombatEvent& e, bool new_encoding) {
+  return is_remove_all(e, new_encoding) && is_boon(e.skill_id);
+}
+
+// A condition removed whole: a cleanse.
+inline bool is_cleanse(const CombatEvent& e, bool new_encoding) {
+  return is_remove_all(e, new_encoding) && is_condition_skill(e.skill_id);
+}
+
+// The pressure before a down reads removals of either encoding in any log, and the classic record
+// without its is_activation test.
+inline bool is_remove_all_any_encoding(const CombatEvent& e) {
+  return (e.is_statechange == 0 && e.is_buff_remove == kinds::kRemoveAll) || e.is_statechange == kinds::kBuffRemoveAll;
+}
+
+}  // namespace tessar::evtc
