@@ -126,8 +126,6 @@ PyObject* guarded(PyObject* module, F&& work) {
 // ---------------------------------------------------------------------------------------------
 // Arguments
 
-constexpr const char* kFlagNames[6] = {"replay", "skill_damage", "timeseries", "missiles", "rotation", "modifiers"};
-
 PyObject* raise_wrong_type(const char* function, const char* argument, const char* expected, PyObject* got) {
   Ref type_name(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(got)), "__name__"));
   if (!type_name) return nullptr;
@@ -179,12 +177,18 @@ bool read_flag(PyObject* obj, const char* function, const char* argument, bool* 
   return false;
 }
 
-bool read_flags(PyObject* const (&objs)[6], const char* function, tessar::AnalysisOptions* options) {
-  bool* fields[6] = {&options->replay,   &options->skill_damage, &options->timeseries,
-                     &options->missiles, &options->rotation,     &options->modifiers};
-  for (int i = 0; i < 6; ++i) {
-    if (!read_flag(objs[i], function, kFlagNames[i], fields[i])) return false;
-  }
+// The flag arguments as parsed, one member per flag (null when omitted).
+struct FlagObjects {
+#define TESSAR_FLAG_OBJECT(name, native_doc, ei_doc) PyObject* name = nullptr;
+  TESSAR_FLAGS(TESSAR_FLAG_OBJECT)
+#undef TESSAR_FLAG_OBJECT
+};
+
+bool read_flags(const FlagObjects& objs, const char* function, tessar::AnalysisOptions* options) {
+#define TESSAR_READ_FLAG(name, native_doc, ei_doc) \
+  if (!read_flag(objs.name, function, #name, &options->name)) return false;
+  TESSAR_FLAGS(TESSAR_READ_FLAG)
+#undef TESSAR_READ_FLAG
   return true;
 }
 
@@ -409,57 +413,48 @@ PyObject* to_python(tessar::json::Value& tree) {
 // ---------------------------------------------------------------------------------------------
 // The four functions
 
-#define TESSAR_FLAGS_DOC                                                                          \
-  "replay: add the combat-replay movement and status tracks (not built yet: no effect).\n"         \
-  "skill_damage: add per-skill damage and per-target breakdowns for each player.\n"               \
-  "timeseries: add per-second series for each player and per-target damage series.\n"             \
-  "missiles: add the missile block (not built yet: no effect).\n"                                 \
-  "rotation: add each player's skill-cast rotation.\n"                                            \
-  "modifiers: add damage-modifier gains for each player and the modifier catalog (not built\n"    \
-  "yet: no effect)."
+// Pieces of the signatures, doc strings, keyword lists and format strings, one per flag.
+#define TESSAR_FLAG_PARAMETER(name, native_doc, ei_doc) ", " #name "=False"
+#define TESSAR_FLAG_PARAMETERS TESSAR_FLAGS(TESSAR_FLAG_PARAMETER)
+#define TESSAR_FLAG_LINE(name, native_doc, ei_doc) "\n" #name ": " native_doc
+#define TESSAR_FLAG_EI_LINE(name, native_doc, ei_doc) "\n" #name ": " ei_doc
+#define TESSAR_FLAG_KEYWORD(name, native_doc, ei_doc) #name,
+#define TESSAR_FLAG_FORMAT(name, native_doc, ei_doc) "O"
+#define TESSAR_FLAG_ADDRESS(name, native_doc, ei_doc) , &flags.name
 
 PyDoc_STRVAR(parse_file_doc,
-             "parse_file(path, replay=False, skill_damage=False, timeseries=False, missiles=False, "
-             "rotation=False, modifiers=False)\n"
+             "parse_file(path" TESSAR_FLAG_PARAMETERS ")\n"
              "--\n"
              "\n"
              "Parse the combat log at `path` (.evtc, .zevtc or a raw deflate stream) and return the\n"
              "fight analysis as a dict with sorted keys.\n"
              "\n"
-             "All flags default to False and switch on the heavier optional blocks:\n" TESSAR_FLAGS_DOC
+             "All flags default to False and switch on the heavier optional blocks:" TESSAR_FLAGS(TESSAR_FLAG_LINE)
              "\n"
              "\n"
              "Raises OSError if the file cannot be read, ValueError if it is not a valid log.");
 
 PyDoc_STRVAR(parse_bytes_doc,
-             "parse_bytes(data, replay=False, skill_damage=False, timeseries=False, missiles=False, "
-             "rotation=False, modifiers=False)\n"
+             "parse_bytes(data" TESSAR_FLAG_PARAMETERS ")\n"
              "--\n"
              "\n"
              "Parse a combat log held in the bytes object `data` (the contents of an .evtc or .zevtc\n"
              "file, or a raw deflate stream) and return the fight analysis as a dict with sorted keys.\n"
              "The buffer is read in place.\n"
              "\n"
-             "All flags default to False and switch on the heavier optional blocks:\n" TESSAR_FLAGS_DOC
+             "All flags default to False and switch on the heavier optional blocks:" TESSAR_FLAGS(TESSAR_FLAG_LINE)
              "\n"
              "\n"
              "Raises ValueError if `data` is not a valid log.");
 
 PyDoc_STRVAR(parse_file_ei_doc,
-             "parse_file_ei(path, *, replay=False, skill_damage=False, timeseries=False, missiles=False, "
-             "rotation=False, modifiers=False)\n"
+             "parse_file_ei(path, *" TESSAR_FLAG_PARAMETERS ")\n"
              "--\n"
              "\n"
              "Not available in this version yet: checks its arguments, then raises NotImplementedError.\n"
              "\n"
              "Will parse the combat log at `path` and return the analysis in the Elite Insights JSON\n"
-             "layout, as a dict. Its flags are keyword-only:\n"
-             "replay: add each actor's combat-replay data and the replay metadata.\n"
-             "skill_damage: add the per-skill damage distributions.\n"
-             "timeseries: add the per-second series and per-target summaries.\n"
-             "missiles: accepted; no effect on the document.\n"
-             "rotation: passed on to the analysis the document is built from.\n"
-             "modifiers: passed on to the analysis the document is built from.");
+             "layout, as a dict. Its flags are keyword-only:" TESSAR_FLAGS(TESSAR_FLAG_EI_LINE));
 
 PyDoc_STRVAR(anonymize_file_doc,
              "anonymize_file(in_path, out_path)\n"
@@ -472,15 +467,15 @@ PyDoc_STRVAR(anonymize_file_doc,
              "\n"
              "Returns the number of players whose names were rewritten.");
 
-// Flag keywords after the leading argument; the format strings below list the flags in this order.
-#define TESSAR_FLAG_KEYWORDS "replay", "skill_damage", "timeseries", "missiles", "rotation", "modifiers", nullptr
+#define TESSAR_FLAG_KEYWORDS TESSAR_FLAGS(TESSAR_FLAG_KEYWORD) nullptr
+#define TESSAR_FLAG_FORMATS TESSAR_FLAGS(TESSAR_FLAG_FORMAT)
 
 PyObject* parse_file(PyObject* module, PyObject* args, PyObject* kwargs) {
   static const char* keywords[] = {"path", TESSAR_FLAG_KEYWORDS};
   PyObject* path = nullptr;
-  PyObject* flags[6] = {};
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OOOOOO:parse_file", const_cast<char**>(keywords), &path,
-                                   &flags[0], &flags[1], &flags[2], &flags[3], &flags[4], &flags[5]))
+  FlagObjects flags;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|" TESSAR_FLAG_FORMATS ":parse_file", const_cast<char**>(keywords),
+                                   &path TESSAR_FLAGS(TESSAR_FLAG_ADDRESS)))
     return nullptr;
   tessar::AnalysisOptions options;
   if (!check_str(path, "parse_file", "path") || !read_flags(flags, "parse_file", &options)) return nullptr;
@@ -497,9 +492,9 @@ PyObject* parse_file(PyObject* module, PyObject* args, PyObject* kwargs) {
 PyObject* parse_bytes(PyObject* module, PyObject* args, PyObject* kwargs) {
   static const char* keywords[] = {"data", TESSAR_FLAG_KEYWORDS};
   PyObject* data = nullptr;
-  PyObject* flags[6] = {};
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OOOOOO:parse_bytes", const_cast<char**>(keywords), &data,
-                                   &flags[0], &flags[1], &flags[2], &flags[3], &flags[4], &flags[5]))
+  FlagObjects flags;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|" TESSAR_FLAG_FORMATS ":parse_bytes", const_cast<char**>(keywords),
+                                   &data TESSAR_FLAGS(TESSAR_FLAG_ADDRESS)))
     return nullptr;
   // Only immutable bytes: a bytearray could change size under us, and the buffer is read in place.
   if (!PyBytes_Check(data)) return raise_wrong_type("parse_bytes", "data", "bytes", data);
@@ -520,9 +515,9 @@ PyObject* parse_bytes(PyObject* module, PyObject* args, PyObject* kwargs) {
 PyObject* parse_file_ei(PyObject* module, PyObject* args, PyObject* kwargs) {
   static const char* keywords[] = {"path", TESSAR_FLAG_KEYWORDS};
   PyObject* path = nullptr;
-  PyObject* flags[6] = {};
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$OOOOOO:parse_file_ei", const_cast<char**>(keywords), &path,
-                                   &flags[0], &flags[1], &flags[2], &flags[3], &flags[4], &flags[5]))
+  FlagObjects flags;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$" TESSAR_FLAG_FORMATS ":parse_file_ei", const_cast<char**>(keywords),
+                                   &path TESSAR_FLAGS(TESSAR_FLAG_ADDRESS)))
     return nullptr;
   tessar::AnalysisOptions options;
   if (!check_str(path, "parse_file_ei", "path") || !read_flags(flags, "parse_file_ei", &options)) return nullptr;
