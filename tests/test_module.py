@@ -84,7 +84,7 @@ def test_signature_line_and_doc(name, line):
     if name != "anonymize_file":
         assert all(flag in prose for flag in FLAGS)
     if name == "parse_file_ei":
-        assert "not available" in prose.lower()
+        assert "not available" not in prose.lower()
 
 
 # --- argument rules ------------------------------------------------------------------------------
@@ -182,16 +182,9 @@ def test_numpy_booleans_are_accepted_as_flags(log_path, log_bytes):
     np = pytest.importorskip("numpy")
     assert tessar.parse_bytes(log_bytes, replay=np.True_, missiles=np.bool_(False)) == tessar.parse_bytes(
         log_bytes, replay=True, missiles=False)
-    with pytest.raises(NotImplementedError):
-        tessar.parse_file_ei(log_path, modifiers=np.True_)
+    assert tessar.parse_file_ei(log_path, modifiers=np.True_) == tessar.parse_file_ei(log_path, modifiers=True)
     with pytest.raises(TypeError, match="'replay' must be bool"):
         tessar.parse_bytes(log_bytes, replay=np.int64(1))
-
-
-def test_parse_file_ei_checks_its_arguments_then_is_not_available(log_path):
-    with pytest.raises(NotImplementedError, match="not available"):
-        tessar.parse_file_ei(log_path, replay=True, skill_damage=True, timeseries=True, missiles=True,
-                             rotation=True, modifiers=True)
 
 
 def test_path_with_nul_is_refused_before_any_file_is_touched(tmp_path, log_path):

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "analysis/driver.hpp"
+#include "analysis/replay/activity.hpp"
+#include "ei/to_ei_json.hpp"
 #include "evtc/anonymize.hpp"
 #include "evtc/container.hpp"
 #include "evtc/instance_history.hpp"
@@ -63,6 +65,7 @@ report::PlayerOut make_player(const wvw::PlayerActor& a) {
   p.marker = a.marker;
   p.commander_tag = a.commander_tag;
   p.guild_id = a.guild_id;
+  p.actor_key = a.agent_addr;
   return p;
 }
 
@@ -89,6 +92,9 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
   for (const auto& a : context.players) r.players.push_back(make_player(a));
 
   const analysis::EnemyFindings found = analysis::analyse(log, context, history, options, r);
+  for (std::size_t i = 0; i < r.players.size(); ++i) {
+    r.players[i].instance_id = find_in(found.instance_ids, r.players[i].actor_key);
+  }
 
   // Only enemies that fought the squad are listed; the EI document instead lists every enemy
   // player of a WvW fight as a target, engaged or not.
@@ -102,12 +108,15 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
   return r;
 }
 
-Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const AnalysisOptions& options) {
+std::optional<CallError> check_duration(const evtc::ParsedLog& log) {
   const std::uint64_t duration = wvw::fight_duration_ms(log.events);
-  if (duration > kMaxFightDurationMs) {
-    return unexpected(value_error("fight duration of " + std::to_string(duration) +
-                                  " ms exceeds one day: the log's timestamps are corrupt"));
-  }
+  if (duration <= kMaxFightDurationMs) return std::nullopt;
+  return value_error("fight duration of " + std::to_string(duration) +
+                     " ms exceeds one day: the log's timestamps are corrupt");
+}
+
+Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const AnalysisOptions& options) {
+  if (auto error = check_duration(log)) return unexpected(*error);
 
   // The log and the look-ups are released once the Report is complete, and the Report once its
   // tree exists, so at most two forms of the result are in memory at a time.
@@ -120,6 +129,44 @@ Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const Analysis
   return report::to_json(std::move(report));
 }
 
+// The same Report, with the supplements that only the EI document reads, mapped onto the EI layout.
+Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOptions& options) {
+  if (auto error = check_duration(log)) return unexpected(*error);
+
+  report::EiSupplements supplements;
+  supplements.skill_damage = options.skill_damage;
+  supplements.timeseries = options.timeseries;
+  report::Report report = [&] {
+    const auto history = evtc::InstanceHistory::build(log.events);
+    const auto context = wvw::build_fight_context(log, history);
+    report::Report r = assemble_report(log, context, history, options);
+    supplements.activity = analysis::build_activity_records(log.events, context);
+    return r;
+  }();
+  log = evtc::ParsedLog{};
+  return ei::to_ei_json(std::move(report), std::move(supplements));
+}
+
+using TreeBuilder = Expected<json::Value, CallError> (*)(evtc::ParsedLog, const AnalysisOptions&);
+
+Expected<json::Value, CallError> from_bytes(std::span<const std::uint8_t> input, const AnalysisOptions& options,
+                                            TreeBuilder build) {
+  auto log = decode_log(input);
+  if (!log) return unexpected(log.error());
+  return build(std::move(log).value(), options);
+}
+
+Expected<json::Value, CallError> from_file(const std::string& path, const AnalysisOptions& options,
+                                           TreeBuilder build) {
+  auto log = [&]() -> Expected<evtc::ParsedLog, CallError> {
+    auto input = read_whole_file(path);  // released as soon as the log is decoded
+    if (!input) return unexpected(input.error());
+    return decode_log(input.value());
+  }();
+  if (!log) return unexpected(log.error());
+  return build(std::move(log).value(), options);
+}
+
 }  // namespace
 
 Expected<Bytes, CallError> read_whole_file(const std::string& path) {
@@ -129,19 +176,19 @@ Expected<Bytes, CallError> read_whole_file(const std::string& path) {
 }
 
 Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> input, const AnalysisOptions& options) {
-  auto log = decode_log(input);
-  if (!log) return unexpected(log.error());
-  return report_tree(std::move(log).value(), options);
+  return from_bytes(input, options, report_tree);
 }
 
 Expected<json::Value, CallError> parse_file_report(const std::string& path, const AnalysisOptions& options) {
-  auto log = [&]() -> Expected<evtc::ParsedLog, CallError> {
-    auto input = read_whole_file(path);  // released as soon as the log is decoded
-    if (!input) return unexpected(input.error());
-    return decode_log(input.value());
-  }();
-  if (!log) return unexpected(log.error());
-  return report_tree(std::move(log).value(), options);
+  return from_file(path, options, report_tree);
+}
+
+Expected<json::Value, CallError> parse_ei_report(std::span<const std::uint8_t> input, const AnalysisOptions& options) {
+  return from_bytes(input, options, ei_tree);
+}
+
+Expected<json::Value, CallError> parse_file_ei_report(const std::string& path, const AnalysisOptions& options) {
+  return from_file(path, options, ei_tree);
 }
 
 Expected<std::uint32_t, CallError> anonymize_file(const std::string& in_path, const std::string& out_path) {

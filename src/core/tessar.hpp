@@ -18,7 +18,6 @@ struct CallError {
   enum class Kind {
     Os,        // OSError from os_errno
     Value,     // ValueError with message (log errors, corrupt timestamps, conversion)
-    NotImplemented,
   };
   Kind kind;
   std::string message;
@@ -33,6 +32,10 @@ Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> inpu
 
 // The same for the log file at `path`; the file's bytes are released once the log is decoded.
 Expected<json::Value, CallError> parse_file_report(const std::string& path, const AnalysisOptions& options);
+
+// The EI document of a byte image, and of the log file at `path` (its bytes released once decoded).
+Expected<json::Value, CallError> parse_ei_report(std::span<const std::uint8_t> input, const AnalysisOptions& options);
+Expected<json::Value, CallError> parse_file_ei_report(const std::string& path, const AnalysisOptions& options);
 
 // Anonymises `in_path` into a new .zevtc at `out_path`; returns the number of players rewritten.
 Expected<std::uint32_t, CallError> anonymize_file(const std::string& in_path, const std::string& out_path);

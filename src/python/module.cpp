@@ -102,8 +102,6 @@ PyObject* raise_call_error(const tessar::CallError& e) {
     }
     case tessar::CallError::Kind::Value:
       return set_error_text(PyExc_ValueError, e.message);
-    case tessar::CallError::Kind::NotImplemented:
-      return set_error_text(PyExc_NotImplementedError, e.message);
   }
   return set_error_text(PyExc_SystemError, "unknown call error kind");
 }
@@ -451,10 +449,14 @@ PyDoc_STRVAR(parse_file_ei_doc,
              "parse_file_ei(path, *" TESSAR_FLAG_PARAMETERS ")\n"
              "--\n"
              "\n"
-             "Not available in this version yet: checks its arguments, then raises NotImplementedError.\n"
+             "Parse the combat log at `path` (.evtc, .zevtc or a raw deflate stream) and return the\n"
+             "analysis in the JSON layout of the Elite Insights parser, as a dict with sorted keys, so\n"
+             "that tools written for that layout can read the fight.\n"
              "\n"
-             "Will parse the combat log at `path` and return the analysis in the Elite Insights JSON\n"
-             "layout, as a dict. Its flags are keyword-only:" TESSAR_FLAGS(TESSAR_FLAG_EI_LINE));
+             "All flags default to False and are keyword-only:" TESSAR_FLAGS(TESSAR_FLAG_EI_LINE)
+             "\n"
+             "\n"
+             "Raises OSError if the file cannot be read, ValueError if it is not a valid log.");
 
 PyDoc_STRVAR(anonymize_file_doc,
              "anonymize_file(in_path, out_path)\n"
@@ -525,8 +527,9 @@ PyObject* parse_file_ei(PyObject* module, PyObject* args, PyObject* kwargs) {
   return guarded(module, [&]() -> PyObject* {
     std::string fs;
     if (!fs_path(path, &fs)) return nullptr;
-    return raise_call_error(tessar::CallError{tessar::CallError::Kind::NotImplemented,
-                                              "parse_file_ei is not available in this version yet", 0, {}});
+    auto tree = tessar::parse_file_ei_report(fs, options);
+    if (!tree) return raise_call_error(tree.error());
+    return to_python(tree.value());
   });
 }
 

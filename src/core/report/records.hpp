@@ -298,8 +298,10 @@ struct PlayerOut {
   Defenses defenses;
   std::optional<std::vector<RotationSkill>> rotation;  // with the rotation flag
   std::optional<DamageMods> damage_mods;               // with the modifiers flag
-  // Not written to the value tree: the EI mapping reads it.
-  std::uint64_t breakbar_dealt = 0;
+  // Not written to the value tree: the EI mapping reads these three.
+  std::uint64_t actor_key = 0;
+  std::optional<std::uint16_t> instance_id;
+  std::uint64_t breakbar_dealt = 0;  // in tenths, as the events carry it
 };
 
 struct Enemy {

@@ -1,0 +1,35 @@
+// Downed and dead spans from an actor's down, dead and back-up state changes; the activity
+// records and the replays share this one rule.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "evtc/event.hpp"
+#include "report/ei_supplements.hpp"
+
+namespace tessar::analysis {
+
+struct StatusChange {
+  std::uint64_t time;  // ms after the log start
+  std::uint8_t kind;   // kChangeUp, kChangeDead or kChangeDown
+};
+
+struct StatusIntervals {
+  std::vector<report::Interval> down;
+  std::vector<report::Interval> dead;
+};
+
+inline bool is_status_change(std::uint8_t kind) {
+  return kind == evtc::kinds::kChangeUp || kind == evtc::kinds::kChangeDead || kind == evtc::kinds::kChangeDown;
+}
+
+// Closes the spans of changes given in log order; a span still open at the end is not recorded.
+StatusIntervals close_status_intervals(std::vector<StatusChange> changes);
+
+// The spans of the actor whose agent addresses are `addresses`.
+StatusIntervals status_intervals(std::span<const evtc::CombatEvent> events, std::uint64_t log_start,
+                                 const std::set<std::uint64_t>& addresses);
+
+}  // namespace tessar::analysis

@@ -1,0 +1,59 @@
+// What the player and target objects share: the fight-wide values every object reads, and the
+// shapes that repeat across keys.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "json/value.hpp"
+#include "report/ei_supplements.hpp"
+#include "report/records.hpp"
+
+namespace tessar::ei {
+
+struct Mapping {
+  std::map<std::string, std::uint32_t> team_ids;  // by colour; a later team of one colour wins
+  double duration_s = 1.0;                         // for rates, never below one second
+  std::size_t series_length = 0;                   // of a one-second series without data
+  const std::vector<report::Enemy>& targets;       // the EI target list
+  const report::EiSupplements& supplements;
+
+  // The team id of a colour: the fight's own, else the usual id of that colour, else 0.
+  std::uint32_t team_id(const std::string& colour) const;
+};
+
+json::Value player_object(report::PlayerOut& player, std::size_t position, const Mapping& m);
+json::Value target_object(const report::Enemy& target, const Mapping& m);
+
+// The EI layout has one entry per fight phase; we have one phase, the whole fight.
+inline json::Value one_phase(json::Value v) {
+  json::Array a;
+  a.push_back(std::move(v));
+  return a;
+}
+
+// One element per target, in target order.
+template <class F>
+json::Array per_target(const Mapping& m, F&& element) {
+  json::Array a;
+  a.reserve(m.targets.size());
+  for (const report::Enemy& t : m.targets) a.push_back(element(t));
+  return a;
+}
+
+// The entry for `enemy_id` in a list kept in ascending enemy_id, or null.
+template <class T>
+const T* find_enemy(const std::vector<T>& items, std::uint64_t enemy_id) {
+  auto it = std::lower_bound(items.begin(), items.end(), enemy_id,
+                             [](const T& item, std::uint64_t id) { return item.enemy_id < id; });
+  return it != items.end() && it->enemy_id == enemy_id ? &*it : nullptr;
+}
+
+inline json::Value zeros(std::size_t n) { return json::UIntRuns{{{0, n}}}; }
+
+// [[start, end], ...] of a span list.
+json::Value interval_pairs(const std::vector<report::Interval>& spans);
+
+}  // namespace tessar::ei

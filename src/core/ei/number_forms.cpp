@@ -1,0 +1,68 @@
+#include "ei/number_forms.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace tessar::ei {
+
+namespace {
+
+constexpr double kExactIntegerLimit = 9e15;  // below 2^53: every whole double here is exact
+
+json::Value integer(std::int64_t v) { return v < 0 ? json::Value(v) : json::Value(std::uint64_t(v)); }
+
+// A whole value of small enough magnitude as an integer, anything else as the float itself.
+json::Value integer_or_float(double v) {
+  if (std::isfinite(v) && std::fabs(v) < kExactIntegerLimit && v == std::trunc(v)) return integer(std::int64_t(v));
+  return float_number(v);
+}
+
+// Three decimals with halves to even; nearbyint follows the default rounding mode, which is that.
+double round_milli(double x) { return std::nearbyint(x * 1000.0) / 1000.0; }
+
+}  // namespace
+
+json::Value count(std::uint64_t v) { return v; }
+
+json::Value signed_int(std::int64_t v) { return integer(v); }
+
+json::Value float_number(double x) { return std::isfinite(x) ? json::Value(x) : json::Value(); }
+
+json::Value rounded(double x) {
+  if (std::isnan(x)) return integer(0);
+  const double r = std::round(x);
+  // 2^63 is exactly representable; anything at or above it saturates.
+  if (r >= 9223372036854775808.0) return integer(std::numeric_limits<std::int64_t>::max());
+  if (r < -9223372036854775808.0) return integer(std::numeric_limits<std::int64_t>::min());
+  return integer(std::int64_t(r));
+}
+
+json::Value seconds(std::int64_t ms) {
+  const double v = round_milli(double(ms < 0 ? 0 : ms) / 1000.0);
+  return v == std::trunc(v) ? integer(std::int64_t(v)) : json::Value(v);  // v is below 2^63 / 1000
+}
+
+json::Value tenths(std::uint64_t c) { return integer_or_float(double(c) / 10.0); }
+
+json::Value milli(double x) {
+  if (!std::isfinite(x)) return json::Value();
+  return integer_or_float(round_milli(x));
+}
+
+json::Value single(double x) {
+  const float y = float(x);
+  if (!std::isfinite(y)) return json::Value();
+  if (std::fabs(y) < 9e18f && y == std::trunc(y)) return integer(std::int64_t(y));
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, y);  // shortest round-trip form
+  double back = 0.0;
+  const auto read = std::from_chars(text, written.ptr, back);
+  if (written.ec != std::errc() || read.ec != std::errc() || read.ptr != written.ptr) {
+    throw std::logic_error("f32 decimal re-parses as f64");
+  }
+  return back;
+}
+
+}  // namespace tessar::ei

@@ -1,0 +1,322 @@
+// The EI player objects: one per player of the Report, at the same position.
+#include <string>
+
+#include "ei/mapping.hpp"
+#include "ei/number_forms.hpp"
+
+namespace tessar::ei {
+
+using json::Array;
+using json::Object;
+using json::Value;
+using report::PlayerOut;
+
+namespace {
+
+Value dps_all(const PlayerOut& p) {
+  Object o;
+  o.set("breakbarDamage", tenths(p.breakbar_dealt));
+  o.set("damage", count(p.damage.total));
+  o.set("dps", rounded(p.damage.dps));
+  return one_phase(std::move(o));
+}
+
+// The keys named "Rate" hold counts, as the layout has it.
+Value stats_all(const PlayerOut& p) {
+  const report::HitStats& h = p.hit_stats;
+  Object o;
+  o.set("againstDownedCount", count(h.against_downed_count));
+  o.set("againstDownedDamage", count(h.against_downed_damage));
+  o.set("againstMovingRate", count(h.moving_count));
+  o.set("appliedCrowdControl", count(p.cc.applied_total));
+  o.set("appliedCrowdControlDuration", count(p.cc.applied_duration_ms));
+  o.set("connectedConditionAbove90HPCount", count(h.above90_condition_count));
+  o.set("connectedConditionAbove90HPDamage", count(h.above90_condition_damage));
+  o.set("connectedConditionCount", count(h.condition_count));
+  o.set("connectedConditionDamage", count(h.condition_damage));
+  o.set("connectedDamageCount", count(h.connected_count));
+  o.set("connectedDirectDamageCount", count(h.direct_count));
+  o.set("connectedDirectDmg", count(h.direct_damage));
+  o.set("connectedDmg", count(h.connected_damage));
+  o.set("connectedLifeLeechCount", count(h.life_leech_count));
+  o.set("connectedLifeLeechDamage", count(h.life_leech_damage));
+  o.set("connectedPowerAbove90HPCount", count(h.above90_power_count));
+  o.set("connectedPowerAbove90HPDamage", count(h.above90_power_damage));
+  o.set("critableDirectDamageCount", count(h.critable_direct_count));
+  o.set("criticalDmg", count(h.crit_damage));
+  o.set("criticalRate", count(h.crit_count));
+  o.set("downContribution", count(p.downs_contribution.damage));
+  o.set("downed", count(p.downs_dealt));
+  o.set("flankingRate", count(h.flank_count));
+  o.set("glanceRate", count(h.glance_count));
+  o.set("killed", count(p.kills_dealt));
+  o.set("saved", count(p.aftercast.saved_count));
+  o.set("timeSaved", seconds(p.aftercast.saved_ms));
+  o.set("timeWasted", seconds(p.aftercast.wasted_ms));
+  o.set("wasted", count(p.aftercast.wasted_count));
+  return one_phase(std::move(o));
+}
+
+// Damage to each target; with the skill_damage flag also the per-target connection record.
+Value stats_targets(const PlayerOut& p, const Mapping& m) {
+  return per_target(m, [&](const report::Enemy& t) {
+    Object o;
+    const report::EnemyDamage* d = find_enemy(p.damage.per_enemy, t.id);
+    o.set("totalDmg", count(d ? d->total : 0));
+    if (p.per_target) {
+      const report::TargetStats* s = find_enemy(*p.per_target, t.id);
+      const report::TargetStats zero;
+      if (!s) s = &zero;
+      o.set("againstDownedCount", count(s->against_downed_count));
+      o.set("connectedDamageCount", count(s->connected_hits));
+      o.set("connectedDmg", count(s->connected_damage));
+      o.set("downContribution", count(s->downs_contribution_damage));
+      o.set("downed", count(s->downed));
+      o.set("interrupts", count(s->interrupts));
+      o.set("killed", count(s->killed));
+    }
+    return one_phase(std::move(o));
+  });
+}
+
+Value defenses(const PlayerOut& p) {
+  const report::Defenses& d = p.defenses;
+  Object o;
+  o.set("blockedCount", count(d.blocked_count));
+  o.set("boonStrips", count(d.boon_strips_taken));
+  o.set("boonStripsTime", seconds(std::int64_t(d.boon_strips_taken_duration_ms)));
+  o.set("breakbarDamageTaken", tenths(d.breakbar_damage));
+  o.set("breakbarDamageTakenCount", count(d.breakbar_count));
+  o.set("conditionDamageTaken", count(d.condition_damage));
+  o.set("conditionDamageTakenCount", count(d.condition_count));
+  o.set("damageBarrier", count(d.barrier_damage));
+  o.set("damageBarrierCount", count(d.barrier_count));
+  o.set("damageTaken", count(p.damage_taken));
+  o.set("deadCount", count(p.deaths));
+  o.set("dodgeCount", count(d.dodge_count));
+  o.set("downCount", count(p.downs_taken));
+  o.set("evadedCount", count(d.evaded_count));
+  o.set("interruptedCount", count(d.interrupted_count));
+  o.set("invulnedCount", count(d.invulned_count));
+  o.set("lifeLeechDamageTaken", count(d.life_leech_damage));
+  o.set("lifeLeechDamageTakenCount", count(d.life_leech_count));
+  o.set("missedCount", count(d.missed_count));
+  o.set("powerDamageTaken", count(d.power_damage));
+  o.set("powerDamageTakenCount", count(d.power_count));
+  o.set("receivedCrowdControl", count(d.received_cc_count));
+  o.set("receivedCrowdControlDuration", count(d.received_cc_duration_ms));
+  o.set("strikeDamageTaken", count(d.strike_damage));
+  o.set("strikeDamageTakenCount", count(d.strike_count));
+  return one_phase(std::move(o));
+}
+
+Value support(const PlayerOut& p) {
+  Object o;
+  o.set("boonStrips", count(p.support.strips));
+  o.set("boonStripsTime", seconds(std::int64_t(p.support.strips_duration_ms)));
+  o.set("condiCleanse", count(p.support.cleanses));
+  o.set("condiCleanseSelf", count(p.support.cleanses_self));
+  o.set("removedStunDuration", float_number(double(p.cc.removed_stun_duration_ms) / 1000.0));
+  o.set("resurrects", count(p.support.resurrects));
+  o.set("stunBreak", count(p.cc.stun_breaks));
+  return one_phase(std::move(o));
+}
+
+Value buff_uptimes(const PlayerOut& p) {
+  Array a;
+  a.reserve(p.boons.size());
+  for (const report::BoonOut& b : p.boons) {
+    Object generated;
+    generated.set(p.character, float_number(b.generation.self_pct));
+    Object data;
+    data.set("generated", std::move(generated));
+    data.set("presence", float_number(b.avg_stacks ? b.presence_pct : 0.0));
+    data.set("uptime", float_number(b.avg_stacks ? *b.avg_stacks : b.presence_pct));
+    Object o;
+    o.set("buffData", one_phase(std::move(data)));
+    o.set("id", count(b.id));
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
+// Generation given to self, group or squad. Only the self list keeps boons with nothing in them.
+Value generation_list(const PlayerOut& p, double report::Generation::*pct, double report::Generation::*wasted,
+                      bool keep_empty) {
+  Array a;
+  for (const report::BoonOut& b : p.boons) {
+    const double g = b.generation.*pct;
+    const double w = b.generation.*wasted;
+    if (!keep_empty && !(g > 0.0) && !(w > 0.0)) continue;
+    Object data;
+    data.set("generation", milli(g));
+    data.set("wasted", milli(w));
+    Object o;
+    o.set("buffData", one_phase(std::move(data)));
+    o.set("id", count(b.id));
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
+// Time between first and last activity that the player was not dead.
+std::uint64_t active_time(const report::ActivityRecord& r) {
+  std::uint64_t dead = 0;
+  for (const auto& [start, end] : r.dead_intervals) dead += end > start ? end - start : 0;
+  const std::uint64_t span = r.last_activity_ms > r.first_activity_ms ? r.last_activity_ms - r.first_activity_ms : 0;
+  return span > dead ? span - dead : 0;
+}
+
+Value combat_replay_data(const report::ActivityRecord& r) {
+  Object o;
+  o.set("dead", interval_pairs(r.dead_intervals));
+  o.set("down", interval_pairs(r.down_intervals));
+  o.set("end", count(r.last_activity_ms));
+  o.set("start", count(r.first_activity_ms));
+  return o;
+}
+
+// ---- skill damage ----
+
+Value distribution_entry(const report::SkillDamageEntry& s) {
+  Object o;
+  o.set("crit", count(s.crit_hits));
+  o.set("flank", count(s.flank_hits));
+  o.set("hits", count(s.hits));
+  o.set("id", count(s.skill_id));
+  o.set("max", count(s.max));
+  o.set("min", count(s.min));
+  o.set("totalDamage", count(s.total));
+  return o;
+}
+
+Value distribution(const std::vector<report::SkillDamageEntry>& skills) {
+  Array a;
+  a.reserve(skills.size());
+  for (const auto& s : skills) a.push_back(distribution_entry(s));
+  return a;
+}
+
+void add_skill_damage(Object& o, const report::SkillDamage& d, const Mapping& m) {
+  o.set("totalDamageDist", one_phase(distribution(d.outgoing)));
+  o.set("totalDamageTaken", one_phase(distribution(d.taken)));
+  o.set("targetDamageDist", per_target(m, [&](const report::Enemy& t) {
+          const report::TargetSkills* s = find_enemy(d.per_target, t.id);
+          return one_phase(s ? distribution(s->skills) : Value(Array()));
+        }));
+}
+
+// ---- per-second series ----
+
+Value runs(const report::RunSeries& s) {
+  json::UIntRuns out;
+  out.runs.reserve(s.runs.size());
+  for (const auto& r : s.runs) out.runs.emplace_back(r.value, r.count);
+  return out;
+}
+
+void add_per_second(Object& o, const PlayerOut& p, const Mapping& m) {
+  const report::PerSecond& s = *p.per_second;
+  o.set("damage1S", one_phase(json::UIntArray{s.damage}));
+  o.set("damageTaken1S", one_phase(json::UIntArray{s.damage_taken}));
+  o.set("powerDamageTaken1S", one_phase(json::UIntArray{s.power_damage_taken}));
+  o.set("targetDamage1S", per_target(m, [&](const report::Enemy& t) {
+          const report::TargetSeries* ts = find_enemy(s.per_target, t.id);
+          return one_phase(ts ? runs(ts->damage) : zeros(s.damage.size()));
+        }));
+  o.set("targetPowerDamage1S", per_target(m, [&](const report::Enemy& t) {
+          const report::TargetSeries* ts = find_enemy(s.per_target, t.id);
+          return one_phase(ts ? runs(ts->power_damage) : zeros(s.damage.size()));
+        }));
+  o.set("dpsTargets", per_target(m, [&](const report::Enemy& t) {
+          const report::DpsTarget* d = find_enemy(p.dps_targets, t.id);
+          Object e;
+          e.set("damage", count(d ? d->damage : 0));
+          e.set("dps", rounded(d ? d->dps : 0.0));
+          return one_phase(std::move(e));
+        }));
+}
+
+// ---- healing ----
+
+void add_healing(Object& o, const report::HealingOut& h, const Mapping& m) {
+  Object healing;
+  healing.set("downedHealing", count(h.downed_healing_out));
+  healing.set("downedHps", rounded(double(h.downed_healing_out) / m.duration_s));
+  healing.set("healing", count(h.healing_out_total));
+  healing.set("hps", rounded(double(h.healing_out_total) / m.duration_s));
+  Object healing_stats;
+  healing_stats.set("outgoingHealing", one_phase(std::move(healing)));
+  o.set("extHealingStats", std::move(healing_stats));
+
+  Object barrier;
+  barrier.set("barrier", count(h.barrier_out));
+  barrier.set("bps", rounded(double(h.barrier_out) / m.duration_s));
+  Object barrier_stats;
+  barrier_stats.set("outgoingBarrier", one_phase(std::move(barrier)));
+  o.set("extBarrierStats", std::move(barrier_stats));
+}
+
+// ---- rotation ----
+
+Value rotation(const std::vector<report::RotationSkill>& skills) {
+  Array a;
+  a.reserve(skills.size());
+  for (const report::RotationSkill& r : skills) {
+    Array casts;
+    casts.reserve(r.casts.size());
+    for (const report::Cast& c : r.casts) {
+      Object e;
+      e.set("castTime", signed_int(c.cast_time_ms));
+      e.set("duration", signed_int(c.duration_ms));
+      e.set("quickness", float_number(c.quickness));
+      e.set("timeGained", signed_int(c.time_gained_ms));
+      casts.push_back(std::move(e));
+    }
+    Object o;
+    o.set("id", count(r.skill_id));
+    o.set("skills", std::move(casts));
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
+}  // namespace
+
+Value player_object(PlayerOut& p, std::size_t position, const Mapping& m) {
+  Object o;
+  o.set("account", p.account);
+  o.set("character_name", p.character);
+  o.set("elite_spec", p.elite_spec);
+  o.set("group", count(p.subgroup));
+  o.set("hasCommanderTag", p.commander);
+  o.set("notInSquad", !p.in_squad);
+  o.set("profession", p.elite_spec.empty() ? p.profession : p.elite_spec);
+  o.set("teamID", count(m.team_id(p.team)));
+  o.set("dpsAll", dps_all(p));
+  o.set("statsAll", stats_all(p));
+  o.set("statsTargets", stats_targets(p, m));
+  o.set("defenses", defenses(p));
+  o.set("support", support(p));
+  o.set("buffUptimes", buff_uptimes(p));
+  o.set("selfBuffs", generation_list(p, &report::Generation::self_pct, &report::Generation::self_wasted, true));
+  o.set("groupBuffs", generation_list(p, &report::Generation::group_pct, &report::Generation::group_wasted, false));
+  o.set("squadBuffs", generation_list(p, &report::Generation::squad_pct, &report::Generation::squad_wasted, false));
+
+  // A player beyond the activity records counts as never active.
+  const report::ActivityRecord none;
+  const auto& activity = m.supplements.activity;
+  const report::ActivityRecord& a = position < activity.size() ? activity[position] : none;
+  o.set("activeTimes", one_phase(count(active_time(a))));
+  o.set("combatReplayData", combat_replay_data(a));
+
+  if (p.skill_damage) add_skill_damage(o, *p.skill_damage, m);
+  if (p.per_second) add_per_second(o, p, m);
+  if (p.instance_id) o.set("instanceID", count(*p.instance_id));
+  if (p.guild_id) o.set("guildID", *p.guild_id);
+  if (p.healing) add_healing(o, *p.healing, m);
+  if (p.rotation) o.set("rotation", rotation(*p.rotation));
+  return o;
+}
+
+}  // namespace tessar::ei

@@ -1,0 +1,113 @@
+#include "ei/to_ei_json.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "ei/mapping.hpp"
+#include "ei/number_forms.hpp"
+#include "evtc/game_ids.hpp"
+
+namespace tessar::ei {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+std::uint32_t Mapping::team_id(const std::string& colour) const {
+  const auto it = team_ids.find(colour);
+  if (it != team_ids.end()) return it->second;
+  if (colour == "green") return 39;
+  if (colour == "blue") return 432;
+  if (colour == "red") return 697;
+  return 0;
+}
+
+Value interval_pairs(const std::vector<report::Interval>& spans) {
+  Array a;
+  a.reserve(spans.size());
+  for (const auto& [start, end] : spans) a.push_back(Array{count(start), count(end)});
+  return a;
+}
+
+namespace {
+
+// "b740", "s1234": an id behind its one-letter kind.
+std::string id_key(char kind, std::uint32_t id) {
+  std::string key(1, kind);
+  key += std::to_string(id);
+  return key;
+}
+
+Object buff_entry(std::string_view name, bool stacking) {
+  Object o;
+  o.set("name", std::string(name));
+  o.set("stacking", stacking);
+  return o;
+}
+
+// The twelve boons.
+Object buff_map() {
+  Object o;
+  for (const evtc::BoonRow& b : evtc::kBoons) o.set(id_key('b', b.id), buff_entry(b.name, b.intensity));
+  return o;
+}
+
+Object skill_map(const std::map<std::uint32_t, report::SkillInfo>& skills) {
+  Object o;
+  for (const auto& [id, s] : skills) {
+    Object e;
+    e.set("canCrit", s.can_crit);
+    e.set("isSwap", s.is_swap);
+    e.set("name", s.name);
+    o.set(id_key('s', id), std::move(e));
+  }
+  return o;
+}
+
+Object wvw_map_data(const Mapping& m) {
+  Object o;
+  o.set("blueTeamID", count(m.team_id("blue")));
+  o.set("greenTeamID", count(m.team_id("green")));
+  o.set("redTeamID", count(m.team_id("red")));
+  return o;
+}
+
+}  // namespace
+
+Value to_ei_json(report::Report&& report, report::EiSupplements&& supplements) {
+  const report::Encounter& e = report.encounter;
+  Mapping m{{}, std::max(1.0, double(e.duration_ms) / 1000.0), 0, report.ei_targets, supplements};
+  for (const report::Team& t : e.teams) m.team_ids[t.color] = t.team_id;
+  for (const report::PlayerOut& p : report.players) {
+    if (p.per_second) {
+      m.series_length = p.per_second->damage.size();
+      break;
+    }
+  }
+
+  Object doc;
+  doc.set("buffMap", buff_map());
+  doc.set("durationMS", count(e.duration_ms));
+  doc.set("eliteInsightsVersion", Value());
+  doc.set("fightName", std::string("Detailed WvW - ").append(e.map));
+  doc.set("recordedBy", e.recorded_by ? Value(*e.recorded_by) : Value());
+  doc.set("skillMap", skill_map(report.skill_map));
+  doc.set("success", true);
+  doc.set("wvWMapData", wvw_map_data(m));
+
+  Array targets;
+  targets.reserve(m.targets.size());
+  for (const report::Enemy& t : m.targets) targets.push_back(target_object(t, m));
+  doc.set("targets", std::move(targets));
+
+  Array players;
+  players.reserve(report.players.size());
+  for (std::size_t i = 0; i < report.players.size(); ++i) {
+    players.push_back(player_object(report.players[i], i, m));
+    report.players[i] = report::PlayerOut();
+  }
+  doc.set("players", std::move(players));
+  return doc;
+}
+
+}  // namespace tessar::ei

@@ -1,0 +1,346 @@
+"""The EI document: its top level, player and target objects, flags, activity records and number
+forms, on small built fights whose values are worked out by hand beside each case."""
+
+import json
+
+import pytest
+
+import tessar
+from builder import SC, Log, zevtc
+from reallogs import all_real_logs
+
+CLASSIC = "20260430"
+GREEN, RED = 2767, 707
+
+ME, FOE, FOE2 = 0x10, 0x20, 0x30
+INSTANCE = {ME: 7, FOE: 8, FOE2: 9}
+TEAM = {ME: GREEN, FOE: RED, FOE2: RED}
+ALL_FLAGS = dict(replay=True, skill_damage=True, timeseries=True, missiles=True, rotation=True, modifiers=True)
+
+TOP_KEYS = ["buffMap", "durationMS", "eliteInsightsVersion", "fightName", "players", "recordedBy",
+            "skillMap", "success", "targets", "wvWMapData"]
+PLAYER_KEYS = ["account", "activeTimes", "buffUptimes", "character_name", "combatReplayData", "defenses",
+               "dpsAll", "elite_spec", "group", "groupBuffs", "hasCommanderTag", "instanceID", "notInSquad",
+               "profession", "selfBuffs", "squadBuffs", "statsAll", "statsTargets", "support", "teamID"]
+TARGET_KEYS = ["buffs", "damage1S", "dpsAll", "enemyPlayer", "id", "instanceID", "isFake", "name",
+               "powerDamage1S", "profession", "teamID", "totalDamageDist"]
+BOONS = [(740, "Might", True), (725, "Fury", False), (718, "Regeneration", False), (726, "Vigor", False),
+         (719, "Swiftness", False), (717, "Protection", False), (743, "Aegis", False),
+         (873, "Resolution", False), (1122, "Stability", True), (1187, "Quickness", False),
+         (26980, "Resistance", False), (30328, "Alacrity", False)]
+
+
+def fight(events=(), end=60_000, squad_elite=0):
+    """The recording player ME (core Guardian, subgroup 2) on green; the enemy players FOE
+    (Scourge) and FOE2 (core Necromancer) on red. Every agent is seen at 0 under its instance id;
+    the fight ends with an event of FOE at `end`."""
+    log = Log(build=CLASSIC)
+    log.player(ME, character="Alpha", account=":Alpha.1", subgroup=2, profession=1, elite=squad_elite)
+    log.player(FOE, character="Beta", account=":Beta.2", profession=8, elite=60)
+    log.player(FOE2, character="Gamma", account=":Gamma.3", profession=8, elite=0)
+    log.skill(5, "Strike")
+    log.skill(6, "Smash")
+    for addr, inst in INSTANCE.items():
+        log.event(time=0, is_statechange=SC.TEAM_CHANGE, src_agent=addr, value=TEAM[addr], src_instance_id=inst)
+    log.event(time=0, is_statechange=SC.POV, src_agent=ME)
+    for fields in events:
+        log.event(**fields)
+    log.event(time=end, is_statechange=SC.HEALTH_UPDATE, src_agent=FOE, dst_agent=10000)
+    return log
+
+
+def ei(log, tmp_path, **flags):
+    path = tmp_path / "fight.zevtc"
+    path.write_bytes(zevtc(log.to_bytes()))
+    return tessar.parse_file_ei(str(path), **flags)
+
+
+def hit(time, src, dst, value, skill_id=5, **fields):
+    return dict(time=time, src_agent=src, dst_agent=dst, value=value, skill_id=skill_id, iff=1, **fields)
+
+
+def status(time, kind, agent=ME):
+    return dict(time=time, is_statechange=kind, src_agent=agent)
+
+
+# --- one whole document -------------------------------------------------------------------------
+
+def test_whole_document_of_a_small_fight(tmp_path):
+    # ME hits Gamma for 3000 and breaks 1.5 of Beta's breakbar; Beta hits ME for 1500 and strips
+    # 1.5 s of Might; ME goes down at 5 s, dies at 8 s, is back up at 20 s and down again at 30 s.
+    doc = ei(fight([
+        hit(1000, ME, FOE2, 3000),
+        hit(2000, FOE, ME, 1500, skill_id=6),
+        hit(3000, ME, FOE, 15, result=10),
+        dict(time=4000, src_agent=ME, dst_agent=FOE, skill_id=740, is_buff_remove=1, value=1500),
+        status(5000, SC.CHANGE_DOWN), status(8000, SC.CHANGE_DEAD), status(20000, SC.CHANGE_UP),
+        status(30000, SC.CHANGE_DOWN),
+    ]), tmp_path)
+    assert json.dumps(doc)  # plain JSON types only
+    zero_uptime = [
+        {"id": b, "buffData": [{"uptime": 0.0, "presence": 0.0, "generated": {"Alpha": 0.0}}]} for b, _, _ in BOONS
+    ]
+    stats_all = dict.fromkeys([
+        "againstDownedCount", "againstDownedDamage", "againstMovingRate", "appliedCrowdControl",
+        "appliedCrowdControlDuration", "connectedConditionAbove90HPCount", "connectedConditionAbove90HPDamage",
+        "connectedConditionCount", "connectedConditionDamage", "connectedLifeLeechCount",
+        "connectedLifeLeechDamage", "connectedPowerAbove90HPCount", "connectedPowerAbove90HPDamage",
+        "criticalDmg", "criticalRate", "downContribution", "downed", "flankingRate", "glanceRate", "killed",
+        "saved", "timeSaved", "timeWasted", "wasted"], 0)
+    stats_all.update(connectedDamageCount=1, connectedDmg=3000, connectedDirectDamageCount=1,
+                     connectedDirectDmg=3000, critableDirectDamageCount=1)
+    defenses = dict.fromkeys([
+        "blockedCount", "breakbarDamageTaken", "breakbarDamageTakenCount", "conditionDamageTaken",
+        "conditionDamageTakenCount", "damageBarrier", "damageBarrierCount", "dodgeCount", "downCount",
+        "evadedCount", "interruptedCount", "invulnedCount", "lifeLeechDamageTaken", "lifeLeechDamageTakenCount",
+        "missedCount", "receivedCrowdControl", "receivedCrowdControlDuration"], 0)
+    defenses.update(damageTaken=1500, strikeDamageTaken=1500, strikeDamageTakenCount=1, powerDamageTaken=1500,
+                    powerDamageTakenCount=1, deadCount=1, boonStrips=1, boonStripsTime=1.5)
+    player = {
+        "account": ":Alpha.1",
+        "activeTimes": [18000],  # active 0 to 30 s, dead 8 to 20 s
+        "buffUptimes": zero_uptime,
+        "character_name": "Alpha",
+        "combatReplayData": {"dead": [[8000, 20000]], "down": [[5000, 8000]], "end": 30000, "start": 0},
+        "defenses": [defenses],
+        "dpsAll": [{"breakbarDamage": 1.5, "damage": 3000, "dps": 50}],
+        "elite_spec": "",
+        "group": 2,
+        "groupBuffs": [],
+        "hasCommanderTag": False,
+        "instanceID": 7,
+        "notInSquad": False,
+        "profession": "Guardian",
+        "selfBuffs": [{"id": b, "buffData": [{"generation": 0, "wasted": 0}]} for b, _, _ in BOONS],
+        "squadBuffs": [],
+        "statsAll": [stats_all],
+        "statsTargets": [[{"totalDmg": 0}], [{"totalDmg": 3000}]],
+        "support": [{"boonStrips": 0, "boonStripsTime": 0, "condiCleanse": 0, "condiCleanseSelf": 0,
+                     "removedStunDuration": 0.0, "resurrects": 0, "stunBreak": 0}],
+        "teamID": GREEN,
+    }
+
+    def target(addr, name, profession, damage, dps):
+        return {"buffs": [], "damage1S": [[]], "dpsAll": [{"damage": damage, "dps": dps}], "enemyPlayer": True,
+                "id": addr, "instanceID": INSTANCE[addr], "isFake": False, "name": name,
+                "powerDamage1S": [[]], "profession": profession, "teamID": RED, "totalDamageDist": [[]]}
+
+    expected = {
+        "buffMap": {f"b{b}": {"name": n, "stacking": s} for b, n, s in BOONS},
+        "durationMS": 60000,
+        "eliteInsightsVersion": None,
+        "fightName": "Detailed WvW - World vs World",
+        "players": [player],
+        "recordedBy": ":Alpha.1",
+        # The skill map always lists the boons, named by the log or by their id.
+        "skillMap": {"s5": {"canCrit": True, "isSwap": False, "name": "Strike"},
+                     "s6": {"canCrit": True, "isSwap": False, "name": "Smash"},
+                     **{f"s{b}": {"canCrit": True, "isSwap": False, "name": f"Skill {b}"} for b, _, _ in BOONS}},
+        "success": True,
+        "targets": [target(FOE, "Beta", "Scourge", 1500, 25), target(FOE2, "Gamma", "Necromancer", 0, 0)],
+        "wvWMapData": {"blueTeamID": 432, "greenTeamID": GREEN, "redTeamID": RED},
+    }
+    assert list(doc) == TOP_KEYS
+    assert list(doc["players"][0]) == PLAYER_KEYS
+    assert list(doc["targets"][0]) == TARGET_KEYS
+    for key in TOP_KEYS:
+        if key in ("players", "targets"):
+            continue
+        assert doc[key] == expected[key], key
+    for key in PLAYER_KEYS:
+        assert doc["players"][0][key] == player[key], key
+    for got, want in zip(doc["targets"], expected["targets"]):
+        assert got == want
+    assert doc == expected
+    # Whole values are ints, fractional ones floats; the stun duration is always a float.
+    assert type(player["dpsAll"][0]["dps"]) is int and type(doc["players"][0]["support"][0]["removedStunDuration"]) is float
+
+
+def test_buff_map_sorts_its_keys_as_text(tmp_path):
+    keys = list(ei(fight(), tmp_path)["buffMap"])
+    assert keys == sorted(keys)
+    assert keys.index("b1122") < keys.index("b717")  # Stability before Protection
+
+
+# --- flags --------------------------------------------------------------------------------------
+
+FLAG_KEYS = [
+    ({}, set()),
+    (dict(skill_damage=True), {"totalDamageDist", "totalDamageTaken", "targetDamageDist"}),
+    (dict(timeseries=True), {"damage1S", "damageTaken1S", "powerDamageTaken1S", "targetDamage1S",
+                             "targetPowerDamage1S", "dpsTargets"}),
+    (dict(rotation=True), {"rotation"}),
+    (dict(missiles=True, modifiers=True, replay=True), set()),
+]
+
+
+@pytest.mark.parametrize("flags, added", FLAG_KEYS, ids=lambda v: ",".join(v) if isinstance(v, dict) else None)
+def test_flags_add_their_player_keys(tmp_path, flags, added):
+    doc = ei(fight([hit(1000, ME, FOE2, 3000)]), tmp_path, **flags)
+    assert list(doc) == TOP_KEYS
+    [player] = doc["players"]
+    assert set(player) == set(PLAYER_KEYS) | added
+    stats_keys = {"totalDmg"}
+    if flags.get("skill_damage"):
+        stats_keys |= {"killed", "downed", "connectedDamageCount", "connectedDmg", "againstDownedCount",
+                       "interrupts", "downContribution"}
+    assert all(set(t[0]) == stats_keys for t in player["statsTargets"])
+
+
+def test_per_target_arrays_follow_the_target_list(tmp_path):
+    # ME hit only the second target: every per-target array has two elements, the first one empty.
+    doc = ei(fight([hit(1000, ME, FOE2, 3000), hit(1500, ME, FOE2, 1000, result=1)]), tmp_path,
+             skill_damage=True, timeseries=True)
+    [player] = doc["players"]
+    assert [t["id"] for t in doc["targets"]] == [FOE, FOE2]
+    assert player["dpsTargets"] == [[{"damage": 0, "dps": 0}], [{"damage": 4000, "dps": 67}]]
+    assert player["statsTargets"][0] == [dict.fromkeys(
+        ["againstDownedCount", "connectedDamageCount", "connectedDmg", "downContribution", "downed",
+         "interrupts", "killed", "totalDmg"], 0)]
+    assert player["statsTargets"][1][0]["connectedDmg"] == 4000
+    strike = {"id": 5, "totalDamage": 4000, "min": 1000, "max": 3000, "hits": 2, "crit": 1, "flank": 0}
+    assert player["targetDamageDist"] == [[[]], [[strike]]]
+    assert player["totalDamageDist"] == [[strike]]
+    assert player["totalDamageTaken"] == [[]]
+    n = len(player["damage1S"][0])
+    assert n == 61  # a 60 s fight has 61 one-second buckets
+    assert player["targetDamage1S"][0] == [[0] * n]
+    assert player["targetDamage1S"][1][0][:3] == [0, 3000, 4000]  # hits at 1000 and 1500 ms
+    assert player["targetPowerDamage1S"][1][0][-1] == 4000
+    # Targets without a series of their own get zeros of the fight's length.
+    assert all(t["damage1S"] == [[0] * n] and t["powerDamage1S"] == [[0] * n] for t in doc["targets"])
+
+
+def test_rotation_entries(tmp_path):
+    # A classic cast: start at 1000, finished 800 ms later at normal speed.
+    doc = ei(fight([
+        dict(time=1000, src_agent=ME, skill_id=5, is_activation=1, value=800),
+        dict(time=1800, src_agent=ME, skill_id=5, is_activation=3, value=800),
+    ]), tmp_path, rotation=True)
+    [entry] = doc["players"][0]["rotation"]
+    assert entry["id"] == 5
+    [cast] = entry["skills"]
+    assert set(cast) == {"castTime", "duration", "timeGained", "quickness"}
+    assert cast["castTime"] == 1000 and cast["duration"] == 800 and type(cast["quickness"]) is float
+
+
+# --- identity, teams, targets -------------------------------------------------------------------
+
+@pytest.mark.parametrize("team_id, team_id_out", [(GREEN, GREEN), (432, 432), (12345, 12345)],
+                         ids=["listed", "blue not listed", "unknown colour listed"])
+def test_team_ids(tmp_path, team_id, team_id_out):
+    # The fight's own id for a colour (an id without a colour is listed as "unknown"); a colour
+    # the fight does not list gets its usual id.
+    log = fight()
+    log.event(time=10, is_statechange=SC.TEAM_CHANGE, src_agent=ME, value=team_id)
+    doc = ei(log, tmp_path)
+    assert doc["players"][0]["teamID"] == team_id_out
+
+
+def test_elite_player_and_unlisted_map(tmp_path):
+    doc = ei(fight(squad_elite=62), tmp_path, replay=True)
+    player = doc["players"][0]
+    assert (player["profession"], player["elite_spec"]) == ("Firebrand", "Firebrand")
+    assert doc["fightName"] == "Detailed WvW - World vs World"
+    assert "combatReplayMetaData" not in doc
+
+
+def test_without_recorder_recorded_by_is_null(tmp_path):
+    log = Log(build=CLASSIC)
+    log.player(ME, character="Alpha", account=":Alpha.1")
+    log.event(time=0, src_agent=ME, is_statechange=SC.HEALTH_UPDATE)
+    doc = ei(log, tmp_path)
+    assert doc["recordedBy"] is None
+    assert doc["wvWMapData"] == {"blueTeamID": 432, "greenTeamID": 39, "redTeamID": 697}
+
+
+# --- activity records ---------------------------------------------------------------------------
+
+ACTIVITY = [
+    ("down, dead, back up; a later down stays open",
+     [(5000, SC.CHANGE_DOWN), (8000, SC.CHANGE_DEAD), (20000, SC.CHANGE_UP), (30000, SC.CHANGE_DOWN)],
+     [[5000, 8000]], [[8000, 20000]]),
+    ("dead without a down, closed by a back-up",
+     [(5000, SC.CHANGE_DEAD), (9000, SC.CHANGE_UP)], [], [[5000, 9000]]),
+    ("back-ups while up are ignored",
+     [(1000, SC.CHANGE_UP), (2000, SC.CHANGE_UP), (3000, SC.CHANGE_DOWN), (4000, SC.CHANGE_UP)],
+     [[3000, 4000]], []),
+    ("a second down restarts the span",
+     [(1000, SC.CHANGE_DOWN), (2000, SC.CHANGE_DOWN), (2500, SC.CHANGE_UP)], [[2000, 2500]], []),
+    ("sorted by time, equal times in log order",
+     [(7000, SC.CHANGE_UP), (3000, SC.CHANGE_DOWN), (7000, SC.CHANGE_DEAD)], [[3000, 7000]], []),
+]
+
+
+@pytest.mark.parametrize("changes, down, dead", [c[1:] for c in ACTIVITY], ids=[c[0] for c in ACTIVITY])
+def test_down_and_dead_intervals(tmp_path, changes, down, dead):
+    doc = ei(fight([status(t, k) for t, k in changes]), tmp_path)
+    replay = doc["players"][0]["combatReplayData"]
+    assert (replay["down"], replay["dead"]) == (down, dead)
+
+
+def test_active_time_is_the_activity_span_minus_dead_time(tmp_path):
+    # The log starts at 500 ms; ME is active from 2 s to 62 s after it and dead for 10 s.
+    log = Log(build=CLASSIC)
+    log.player(ME, character="Alpha", account=":Alpha.1")
+    log.player(FOE, character="Beta", account=":Beta.2", profession=8)
+    log.event(time=500, is_statechange=SC.TEAM_CHANGE, src_agent=FOE, value=RED)
+    log.event(time=2500, is_statechange=SC.TEAM_CHANGE, src_agent=ME, value=GREEN)
+    log.event(time=2500, is_statechange=SC.POV, src_agent=ME)
+    for t, kind in ((20500, SC.CHANGE_DEAD), (30500, SC.CHANGE_UP), (62500, SC.HEALTH_UPDATE)):
+        log.event(time=t, is_statechange=kind, src_agent=ME)
+    log.event(time=70000, is_statechange=SC.HEALTH_UPDATE, src_agent=FOE)
+    player = ei(log, tmp_path)["players"][0]
+    assert player["combatReplayData"] == {"dead": [[20000, 30000]], "down": [], "end": 62000, "start": 2000}
+    assert player["activeTimes"] == [50000]
+
+
+# --- number forms -------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("strip_ms, seconds", [(1234, 1.234), (1500, 1.5), (2000, 2), (0, 0)])
+def test_seconds_form(tmp_path, strip_ms, seconds):
+    doc = ei(fight([dict(time=4000, src_agent=ME, dst_agent=FOE, skill_id=740, is_buff_remove=1, value=strip_ms)]),
+             tmp_path)
+    got = doc["players"][0]["defenses"][0]["boonStripsTime"]
+    assert got == seconds and type(got) is type(seconds)
+
+
+@pytest.mark.parametrize("breakbar, tenths", [(15, 1.5), (20, 2), (3, 0.3)])
+def test_tenths_form(tmp_path, breakbar, tenths):
+    doc = ei(fight([hit(3000, ME, FOE, breakbar, result=10)]), tmp_path)
+    got = doc["players"][0]["dpsAll"][0]["breakbarDamage"]
+    assert got == tenths and type(got) is type(tenths)
+
+
+@pytest.mark.parametrize("damage, dps", [(5, 3), (3, 2), (7, 4), (1, 1)], ids=["2.5", "1.5", "3.5", "0.5"])
+def test_rounded_form_takes_halves_away_from_zero(tmp_path, damage, dps):
+    # A 2 s fight: damage / 2 lands on halves.
+    doc = ei(fight([hit(1000, ME, FOE2, damage)], end=2000), tmp_path)
+    assert doc["players"][0]["dpsAll"][0]["dps"] == dps
+
+
+# --- errors and real logs -----------------------------------------------------------------------
+
+def test_errors_are_those_of_parse_file(tmp_path):
+    bad = tmp_path / "bad.zevtc"
+    bad.write_bytes(b"\x00" * 64)
+    for call in (tessar.parse_file, tessar.parse_file_ei):
+        with pytest.raises(FileNotFoundError):
+            call(str(tmp_path / "missing.zevtc"))
+        with pytest.raises(ValueError) as error:
+            call(str(bad))
+        assert str(error.value).startswith("zevtc container error")
+    with pytest.raises(TypeError):
+        tessar.parse_file_ei(str(bad), True)
+    with pytest.raises(TypeError):
+        tessar.parse_file_ei(str(bad), replay=1)
+
+
+@pytest.mark.parametrize("path", [p for p in all_real_logs() if "revision0" not in p.name], ids=lambda p: p.name)
+def test_every_real_log_gives_a_json_document_with_every_flag(path):
+    doc = tessar.parse_file_ei(str(path), **ALL_FLAGS)
+    json.dumps(doc, allow_nan=False)
+    assert len(doc["players"]) > 0
+    for player in doc["players"]:
+        for key in ("statsTargets", "targetDamageDist", "targetDamage1S", "dpsTargets"):
+            assert len(player[key]) == len(doc["targets"])
