@@ -200,7 +200,9 @@ def test_per_target_arrays_follow_the_target_list(tmp_path):
     assert player["statsTargets"][1][0]["connectedDmg"] == 4000
     strike = {"id": 5, "totalDamage": 4000, "min": 1000, "max": 3000, "hits": 2, "crit": 1, "flank": 0}
     assert player["targetDamageDist"] == [[[]], [[strike]]]
-    assert player["totalDamageDist"] == [[strike]]
+    # The totals join the outcome counts of the player's hits.
+    assert player["totalDamageDist"] == [[{**strike, "connectedHits": 2, "glance": 0, "missed": 0, "evaded": 0,
+                                           "blocked": 0, "invulned": 0, "interrupted": 0, "indirectDamage": False}]]
     assert player["totalDamageTaken"] == [[]]
     n = len(player["damage1S"][0])
     assert n == 61  # a 60 s fight has 61 one-second buckets
@@ -222,6 +224,91 @@ def test_rotation_entries(tmp_path):
     [cast] = entry["skills"]
     assert set(cast) == {"castTime", "duration", "timeGained", "quickness"}
     assert cast["castTime"] == 1000 and cast["duration"] == 800 and type(cast["quickness"]) is float
+
+
+# --- supplements --------------------------------------------------------------------------------
+
+PET = 0x40
+SIGNATURE = 0x9C9B3C99
+
+
+def supplement_fight():
+    """ME heals itself for 500 and shields itself for 200 (healing add-on records), its pet takes
+    700 from Beta, its hit on Gamma is blocked, it bleeds Beta from 1 s to 4 s, and its health
+    goes 100 %, 100 %, 80 %."""
+    add_on = dict(pad=SIGNATURE, is_statechange=SC.EXTENSION_COMBAT, src_instance_id=7, dst_instance_id=7)
+    log = fight([
+        dict(time=100, src_agent=(1 << 32) | SIGNATURE, is_statechange=SC.EXTENSION),
+        dict(time=1000, src_agent=ME, dst_agent=FOE, skill_id=736, buff=1, value=3000),
+        dict(time=1500, value=-500, skill_id=5000, **add_on),
+        dict(time=1500, value=-200, skill_id=5001, is_shields=1, **add_on),
+        hit(2000, FOE, PET, 700, skill_id=6, dst_master_instance_id=INSTANCE[ME]),
+        hit(2500, ME, FOE2, 0, skill_id=9, result=3),
+        *[dict(time=t, src_agent=ME, dst_agent=hp, is_statechange=SC.HEALTH_UPDATE)
+          for t, hp in ((1000, 10000), (2000, 10000), (3000, 8000))],
+    ])
+    log.npc(PET, name="Pet", species=1234)
+    return log
+
+
+NO_HITS = dict.fromkeys(["blocked", "evaded", "glance", "missed", "invulned", "interrupted"], 0)
+
+
+@pytest.mark.parametrize("skill_damage", [False, True])
+@pytest.mark.parametrize("timeseries", [False, True])
+def test_supplements_feed_their_keys_under_their_flags(tmp_path, skill_damage, timeseries):
+    doc = ei(supplement_fight(), tmp_path, skill_damage=skill_damage, timeseries=timeseries)
+    [player] = doc["players"]
+    healing, barrier = player["extHealingStats"], player["extBarrierStats"]
+    assert healing["outgoingHealing"] == [{"healing": 500, "hps": 8, "downedHealing": 0, "downedHps": 0}]
+    assert barrier["outgoingBarrier"] == [{"barrier": 200, "bps": 3}]
+
+    # skill_damage: minions, healing per ally and skill, hit counts joined to the skill totals.
+    assert ("minions" in player) == skill_damage
+    assert ("totalHealingDist" in healing and "outgoingBarrierAllies" in barrier) == skill_damage
+    if skill_damage:
+        assert player["minions"] == [{"id": 1234, "name": "Pet", "totalDamageTakenDist": [[{
+            "id": 6, "totalDamage": 700, "hits": 1, "connectedHits": 1, "min": 700, "max": 700,
+            "indirectDamage": False, **NO_HITS}]]}]
+        assert healing["outgoingHealingAllies"] == [[{"healing": 500, "downedHealing": 0}]]
+        assert healing["totalHealingDist"] == [[{"id": 5000, "totalHealing": 500, "totalDownedHealing": 0,
+                                                 "hits": 1, "min": 500, "max": 500, "indirectHealing": False}]]
+        assert barrier["outgoingBarrierAllies"] == [[{"barrier": 200}]]
+        assert barrier["totalBarrierDist"] == [[{"id": 5001, "totalBarrier": 200, "hits": 1, "min": 200, "max": 200,
+                                                 "indirectBarrier": False}]]
+        # A skill whose only hit was blocked is listed with zero amounts.
+        [blocked] = [e for e in player["totalDamageDist"][0] if e["id"] == 9]
+        assert blocked == {"id": 9, "totalDamage": 0, "min": 0, "max": 0, "hits": 1, "crit": 0, "flank": 0,
+                           "connectedHits": 0, "indirectDamage": False, **NO_HITS, "blocked": 1}
+
+    # timeseries: healing per second, health, the enemies' conditions (and their buff map entries).
+    assert ("healing1S" in healing) == timeseries
+    assert ("healthPercents" in player) == timeseries
+    assert len(doc["buffMap"]) == (26 if timeseries else 12)
+    beta = doc["targets"][0]
+    if timeseries:
+        assert healing["healing1S"] == [[0, 0] + [500] * 59]  # the heal at 1.5 s is in bucket 2
+        assert player["healthPercents"] == [[0, 100], [3000, 80]]
+        assert doc["buffMap"]["b736"] == {"name": "Bleeding", "stacking": True}
+        assert beta["buffs"] == [{"id": 736, "statesPerSource": {"Alpha": [[0, 0], [1000, 1], [4000, 0]]}}]
+    else:
+        assert beta["buffs"] == []
+
+
+HEALTH = [
+    ("one sample mid-fight holds from the start", [(30000, 7500)], [[0, 75]]),
+    ("equal samples give one point", [(1000, 10000), (2000, 10000), (3000, 8000)], [[0, 100], [3000, 80]]),
+    ("above 100 % is 100 %", [(1000, 12000), (2000, 5050)], [[0, 100], [2000, 50.5]]),
+    ("a sample at the window end has no point", [(1000, 9000), (60000, 5000)], [[0, 90]]),
+]
+
+
+@pytest.mark.parametrize("samples, points", [c[1:] for c in HEALTH], ids=[c[0] for c in HEALTH])
+def test_health_percents(tmp_path, samples, points):
+    events = [dict(time=t, src_agent=ME, dst_agent=hp, is_statechange=SC.HEALTH_UPDATE) for t, hp in samples]
+    player = ei(fight(events), tmp_path, timeseries=True)["players"][0]
+    assert player["healthPercents"] == points
+    assert [type(v) for _, v in points] == [type(v) for _, v in player["healthPercents"]]
 
 
 # --- identity, teams, targets -------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analysis/driver.hpp"
-#include "analysis/replay/activity.hpp"
+#include "analysis/ei_supplements.hpp"
 #include "ei/to_ei_json.hpp"
 #include "evtc/anonymize.hpp"
 #include "evtc/container.hpp"
@@ -134,13 +134,11 @@ Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOpti
   if (auto error = check_duration(log)) return unexpected(*error);
 
   report::EiSupplements supplements;
-  supplements.skill_damage = options.skill_damage;
-  supplements.timeseries = options.timeseries;
   report::Report report = [&] {
     const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
     report::Report r = assemble_report(log, context, history, options);
-    supplements.activity = analysis::build_activity_records(log.events, context);
+    supplements = analysis::build_ei_supplements(log, context, history, options);
     return r;
   }();
   log = evtc::ParsedLog{};

@@ -17,6 +17,7 @@ struct Mapping {
   std::map<std::string, std::uint32_t> team_ids;  // by colour; a later team of one colour wins
   double duration_s = 1.0;                         // for rates, never below one second
   std::size_t series_length = 0;                   // of a one-second series without data
+  std::size_t player_count = 0;
   const std::vector<report::Enemy>& targets;       // the EI target list
   const report::EiSupplements& supplements;
 
@@ -52,6 +53,9 @@ const T* find_enemy(const std::vector<T>& items, std::uint64_t enemy_id) {
 }
 
 inline json::Value zeros(std::size_t n) { return json::UIntRuns{{{0, n}}}; }
+
+// [[time, value], ...] of a step series.
+json::Value step_pairs(const report::StepSeries& series);
 
 // [[start, end], ...] of a span list.
 json::Value interval_pairs(const std::vector<report::Interval>& spans);

@@ -13,12 +13,6 @@ constexpr double kExactIntegerLimit = 9e15;  // below 2^53: every whole double h
 
 json::Value integer(std::int64_t v) { return v < 0 ? json::Value(v) : json::Value(std::uint64_t(v)); }
 
-// A whole value of small enough magnitude as an integer, anything else as the float itself.
-json::Value integer_or_float(double v) {
-  if (std::isfinite(v) && std::fabs(v) < kExactIntegerLimit && v == std::trunc(v)) return integer(std::int64_t(v));
-  return float_number(v);
-}
-
 // Three decimals with halves to even; nearbyint follows the default rounding mode, which is that.
 double round_milli(double x) { return std::nearbyint(x * 1000.0) / 1000.0; }
 
@@ -44,11 +38,13 @@ json::Value seconds(std::int64_t ms) {
   return v == std::trunc(v) ? integer(std::int64_t(v)) : json::Value(v);  // v is below 2^63 / 1000
 }
 
-json::Value tenths(std::uint64_t c) { return integer_or_float(double(c) / 10.0); }
+json::Value tenths(std::uint64_t c) { return whole_or_float(double(c) / 10.0); }
 
-json::Value milli(double x) {
-  if (!std::isfinite(x)) return json::Value();
-  return integer_or_float(round_milli(x));
+json::Value milli(double x) { return whole_or_float(round_milli(x)); }
+
+json::Value whole_or_float(double x) {
+  if (std::isfinite(x) && std::fabs(x) < kExactIntegerLimit && x == std::trunc(x)) return integer(std::int64_t(x));
+  return float_number(x);
 }
 
 json::Value single(double x) {

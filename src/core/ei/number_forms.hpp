@@ -22,6 +22,9 @@ json::Value seconds(std::int64_t ms);
 json::Value tenths(std::uint64_t c);
 // Three decimals, halves to even; whole values below 9e15 are written as integers.
 json::Value milli(double x);
+// A whole value below 9e15 in magnitude as an integer, anything else as the float (null when not
+// finite).
+json::Value whole_or_float(double x);
 // A value held with 32-bit precision, written as the shortest decimal that reads back as that
 // 32-bit value (0.1, not 0.10000000149011612).
 json::Value single(double x);

@@ -1,4 +1,6 @@
 // The EI player objects: one per player of the Report, at the same position.
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "ei/mapping.hpp"
@@ -178,7 +180,8 @@ Value combat_replay_data(const report::ActivityRecord& r) {
 
 // ---- skill damage ----
 
-Value distribution_entry(const report::SkillDamageEntry& s) {
+// The short entry of a native skill record.
+Object skill_entry(const report::SkillDamageEntry& s) {
   Object o;
   o.set("crit", count(s.crit_hits));
   o.set("flank", count(s.flank_hits));
@@ -193,13 +196,72 @@ Value distribution_entry(const report::SkillDamageEntry& s) {
 Value distribution(const std::vector<report::SkillDamageEntry>& skills) {
   Array a;
   a.reserve(skills.size());
-  for (const auto& s : skills) a.push_back(distribution_entry(s));
+  for (const auto& s : skills) a.push_back(skill_entry(s));
   return a;
 }
 
-void add_skill_damage(Object& o, const report::SkillDamage& d, const Mapping& m) {
-  o.set("totalDamageDist", one_phase(distribution(d.outgoing)));
-  o.set("totalDamageTaken", one_phase(distribution(d.taken)));
+// The player's hit counts of each skill, summed over the targets.
+std::map<std::uint32_t, report::SkillHitCounts> counts_by_skill(const std::vector<report::TargetHitCounts>& targets) {
+  std::map<std::uint32_t, report::SkillHitCounts> out;
+  for (const report::TargetHitCounts& t : targets) {
+    for (const report::SkillHitCounts& c : t.skills) {
+      report::SkillHitCounts& sum = out[c.skill_id];
+      sum.skill_id = c.skill_id;
+      sum.hits += c.hits;
+      sum.connected += c.connected;
+      sum.glance += c.glance;
+      sum.blocked += c.blocked;
+      sum.evaded += c.evaded;
+      sum.interrupted += c.interrupted;
+      sum.invulnerable += c.invulnerable;
+      sum.missed += c.missed;
+      sum.indirect = sum.indirect || c.indirect;
+    }
+  }
+  return out;
+}
+
+// Full entries: every skill of the native table or of the hit counts, in ascending id, the
+// amounts from the one and the outcome counts from the other.
+Value full_distribution(const std::vector<report::SkillDamageEntry>& native,
+                        const std::map<std::uint32_t, report::SkillHitCounts>& counts) {
+  Array a;
+  auto n = native.begin();
+  auto c = counts.begin();
+  while (n != native.end() || c != counts.end()) {
+    const std::uint32_t id = n == native.end() ? c->first
+                             : c == counts.end() ? n->skill_id
+                                                 : std::min(n->skill_id, c->first);
+    report::SkillDamageEntry amounts;
+    amounts.skill_id = id;
+    if (n != native.end() && n->skill_id == id) amounts = *n++;
+    Object o = skill_entry(amounts);
+    if (c != counts.end() && c->first == id) {
+      const report::SkillHitCounts& h = (c++)->second;
+      o.set("blocked", count(h.blocked));
+      o.set("connectedHits", count(h.connected));
+      o.set("evaded", count(h.evaded));
+      o.set("glance", count(h.glance));
+      o.set("hits", count(h.hits));
+      o.set("indirectDamage", h.indirect);
+      o.set("interrupted", count(h.interrupted));
+      o.set("invulned", count(h.invulnerable));
+      o.set("missed", count(h.missed));
+    }
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
+void add_skill_damage(Object& o, const PlayerOut& p, const Mapping& m) {
+  const report::SkillDamage& d = *p.skill_damage;
+  std::map<std::uint32_t, report::SkillHitCounts> outgoing;
+  if (m.supplements.hit_counts) {
+    const auto it = m.supplements.hit_counts->find(p.actor_key);
+    if (it != m.supplements.hit_counts->end()) outgoing = counts_by_skill(it->second);
+  }
+  o.set("totalDamageDist", one_phase(full_distribution(d.outgoing, outgoing)));
+  o.set("totalDamageTaken", one_phase(full_distribution(d.taken, {})));
   o.set("targetDamageDist", per_target(m, [&](const report::Enemy& t) {
           const report::TargetSkills* s = find_enemy(d.per_target, t.id);
           return one_phase(s ? distribution(s->skills) : Value(Array()));
@@ -239,7 +301,29 @@ void add_per_second(Object& o, const PlayerOut& p, const Mapping& m) {
 
 // ---- healing ----
 
-void add_healing(Object& o, const report::HealingOut& h, const Mapping& m) {
+// Healing and barrier per skill, as the detail keeps them.
+Value heal_distribution(const std::vector<report::HealSkillStats>& skills, bool barrier) {
+  Array a;
+  a.reserve(skills.size());
+  for (const report::HealSkillStats& s : skills) {
+    Object o;
+    o.set("hits", count(s.hits));
+    o.set("id", count(s.skill_id));
+    o.set(barrier ? "indirectBarrier" : "indirectHealing", s.indirect);
+    o.set("max", count(s.max));
+    o.set("min", count(s.min));
+    if (barrier) {
+      o.set("totalBarrier", count(s.total));
+    } else {
+      o.set("totalDownedHealing", count(s.downed_total));
+      o.set("totalHealing", count(s.total));
+    }
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
+void add_healing(Object& o, const report::HealingOut& h, const report::PlayerHealingDetail* detail, const Mapping& m) {
   Object healing;
   healing.set("downedHealing", count(h.downed_healing_out));
   healing.set("downedHps", rounded(double(h.downed_healing_out) / m.duration_s));
@@ -247,14 +331,78 @@ void add_healing(Object& o, const report::HealingOut& h, const Mapping& m) {
   healing.set("hps", rounded(double(h.healing_out_total) / m.duration_s));
   Object healing_stats;
   healing_stats.set("outgoingHealing", one_phase(std::move(healing)));
-  o.set("extHealingStats", std::move(healing_stats));
 
   Object barrier;
   barrier.set("barrier", count(h.barrier_out));
   barrier.set("bps", rounded(double(h.barrier_out) / m.duration_s));
   Object barrier_stats;
   barrier_stats.set("outgoingBarrier", one_phase(std::move(barrier)));
+
+  if (detail && m.supplements.skill_damage) {
+    Array allies;
+    for (const report::TargetHealing& t : detail->healing_per_target) {
+      Object a;
+      a.set("downedHealing", count(t.downed_total));
+      a.set("healing", count(t.total));
+      allies.push_back(one_phase(std::move(a)));
+    }
+    healing_stats.set("outgoingHealingAllies", std::move(allies));
+    healing_stats.set("totalHealingDist", one_phase(heal_distribution(detail->healing_per_skill, false)));
+    Array barrier_allies;
+    for (std::uint64_t b : detail->barrier_per_target) {
+      Object a;
+      a.set("barrier", count(b));
+      barrier_allies.push_back(one_phase(std::move(a)));
+    }
+    barrier_stats.set("outgoingBarrierAllies", std::move(barrier_allies));
+    barrier_stats.set("totalBarrierDist", one_phase(heal_distribution(detail->barrier_per_skill, true)));
+  }
+  if (detail && m.supplements.timeseries) {
+    healing_stats.set("healing1S", one_phase(json::UIntArray{detail->healing_per_second}));
+  }
+  o.set("extHealingStats", std::move(healing_stats));
   o.set("extBarrierStats", std::move(barrier_stats));
+}
+
+// ---- minions and health ----
+
+Value minions(const std::vector<report::MinionEntry>& entries) {
+  Array a;
+  a.reserve(entries.size());
+  for (const report::MinionEntry& e : entries) {
+    Array skills;
+    skills.reserve(e.skills.size());
+    for (const report::MinionSkillDamage& s : e.skills) {
+      Object k;
+      k.set("blocked", count(s.blocked));
+      k.set("connectedHits", count(s.connected));
+      k.set("evaded", count(s.evaded));
+      k.set("glance", count(s.glance));
+      k.set("hits", count(s.hits));
+      k.set("id", count(s.skill_id));
+      k.set("indirectDamage", s.indirect);
+      k.set("interrupted", count(s.interrupted));
+      k.set("invulned", count(s.invulnerable));
+      k.set("max", count(s.max));
+      k.set("min", count(s.min));
+      k.set("missed", count(s.missed));
+      k.set("totalDamage", count(s.total));
+      skills.push_back(std::move(k));
+    }
+    Object o;
+    o.set("id", count(e.species));
+    o.set("name", e.name);
+    o.set("totalDamageTakenDist", one_phase(std::move(skills)));
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
+Value health_percents(const std::vector<report::HealthPoint>& points) {
+  Array a;
+  a.reserve(points.size());
+  for (const report::HealthPoint& h : points) a.push_back(Array{signed_int(h.offset), whole_or_float(h.percent)});
+  return a;
 }
 
 // ---- rotation ----
@@ -310,11 +458,22 @@ Value player_object(PlayerOut& p, std::size_t position, const Mapping& m) {
   o.set("activeTimes", one_phase(count(active_time(a))));
   o.set("combatReplayData", combat_replay_data(a));
 
-  if (p.skill_damage) add_skill_damage(o, *p.skill_damage, m);
+  if (p.skill_damage) add_skill_damage(o, p, m);
   if (p.per_second) add_per_second(o, p, m);
   if (p.instance_id) o.set("instanceID", count(*p.instance_id));
+  if (const auto* health = m.supplements.health ? &*m.supplements.health : nullptr) {
+    const auto it = health->find(p.actor_key);
+    if (it != health->end()) o.set("healthPercents", health_percents(it->second));
+  }
   if (p.guild_id) o.set("guildID", *p.guild_id);
-  if (p.healing) add_healing(o, *p.healing, m);
+  if (p.healing) {
+    const auto& detail = m.supplements.healing_detail;
+    add_healing(o, *p.healing, detail && detail->size() == m.player_count ? &(*detail)[position] : nullptr, m);
+  }
+  const auto& minion_summary = m.supplements.minions;
+  if (minion_summary && minion_summary->size() == m.player_count && !(*minion_summary)[position].empty()) {
+    o.set("minions", minions((*minion_summary)[position]));
+  }
   if (p.rotation) o.set("rotation", rotation(*p.rotation));
   return o;
 }

@@ -17,6 +17,23 @@ Value profession_of(const report::Enemy& t) {
   return Value();
 }
 
+// The conditions the target carried, per applying player.
+Value condition_buffs(const report::Enemy& t, const Mapping& m) {
+  Array a;
+  if (!m.supplements.target_conditions) return a;
+  const auto it = m.supplements.target_conditions->find(t.id);
+  if (it == m.supplements.target_conditions->end()) return a;
+  for (const auto& [condition, states] : it->second) {
+    Object sources;
+    for (const auto& [name, series] : states.by_source) sources.set(name, step_pairs(series));
+    Object o;
+    o.set("id", count(condition));
+    o.set("statesPerSource", std::move(sources));
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
 }  // namespace
 
 Value target_object(const report::Enemy& t, const Mapping& m) {
@@ -37,7 +54,7 @@ Value target_object(const report::Enemy& t, const Mapping& m) {
   o.set("damage1S", one_phase(zeros(m.series_length)));
   o.set("powerDamage1S", one_phase(zeros(m.series_length)));
   o.set("totalDamageDist", one_phase(Array()));
-  o.set("buffs", Array());
+  o.set("buffs", condition_buffs(t, m));
   return o;
 }
 

@@ -29,6 +29,13 @@ Value interval_pairs(const std::vector<report::Interval>& spans) {
   return a;
 }
 
+Value step_pairs(const report::StepSeries& series) {
+  Array a;
+  a.reserve(series.size());
+  for (const report::StepPoint& p : series) a.push_back(Array{signed_int(p.time), signed_int(p.value)});
+  return a;
+}
+
 namespace {
 
 // "b740", "s1234": an id behind its one-letter kind.
@@ -45,10 +52,13 @@ Object buff_entry(std::string_view name, bool stacking) {
   return o;
 }
 
-// The twelve boons.
-Object buff_map() {
+// The twelve boons, and the fourteen conditions when the enemies' condition states are shown.
+Object buff_map(bool with_conditions) {
   Object o;
   for (const evtc::BoonRow& b : evtc::kBoons) o.set(id_key('b', b.id), buff_entry(b.name, b.intensity));
+  if (with_conditions) {
+    for (const evtc::ConditionRow& c : evtc::kConditions) o.set(id_key('b', c.skill_id), buff_entry(c.name, c.intensity));
+  }
   return o;
 }
 
@@ -76,7 +86,8 @@ Object wvw_map_data(const Mapping& m) {
 
 Value to_ei_json(report::Report&& report, report::EiSupplements&& supplements) {
   const report::Encounter& e = report.encounter;
-  Mapping m{{}, std::max(1.0, double(e.duration_ms) / 1000.0), 0, report.ei_targets, supplements};
+  Mapping m{{}, std::max(1.0, double(e.duration_ms) / 1000.0), 0, report.players.size(), report.ei_targets,
+            supplements};
   for (const report::Team& t : e.teams) m.team_ids[t.color] = t.team_id;
   for (const report::PlayerOut& p : report.players) {
     if (p.per_second) {
@@ -86,7 +97,7 @@ Value to_ei_json(report::Report&& report, report::EiSupplements&& supplements) {
   }
 
   Object doc;
-  doc.set("buffMap", buff_map());
+  doc.set("buffMap", buff_map(supplements.target_conditions.has_value()));
   doc.set("durationMS", count(e.duration_ms));
   doc.set("eliteInsightsVersion", Value());
   doc.set("fightName", std::string("Detailed WvW - ").append(e.map));

@@ -6,9 +6,6 @@ namespace tessar::evtc {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 14> kConditionIds = {720, 721, 722, 723, 727,   736,   737,
-                                                         738, 742, 791, 861, 19426, 26766, 27705};
-
 constexpr std::array<std::uint32_t, 19> kSwapIds = {5492,  5493,  5494,  5495,  10574, 10585, 28085,
                                                     28134, 28195, 28419, 28494, 41858, 62540, 62567,
                                                     62749, 76610, 76933, 77238, 4294967294u};
@@ -27,7 +24,9 @@ bool listed(const std::array<std::uint32_t, N>& ids, std::uint32_t id) {
 bool is_boon(std::uint32_t buff_id) {
   return std::any_of(kBoons.begin(), kBoons.end(), [&](const BoonRow& b) { return b.id == buff_id; });
 }
-bool is_condition_skill(std::uint32_t skill_id) { return listed(kConditionIds, skill_id); }
+bool is_condition_skill(std::uint32_t skill_id) {
+  return std::any_of(kConditions.begin(), kConditions.end(), [&](const ConditionRow& c) { return c.skill_id == skill_id; });
+}
 bool is_critable_skill(std::uint32_t skill_id) { return !listed(kNoCritIds, skill_id); }
 bool is_swap_skill(std::uint32_t skill_id) { return listed(kSwapIds, skill_id); }
 

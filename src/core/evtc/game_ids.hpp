@@ -28,6 +28,30 @@ inline constexpr std::array<BoonRow, 12> kBoons = {{
     {26980, "Resistance", false, 5},
     {30328, "Alacrity", false, 9},
 }};
+// The fourteen conditions, in the order the EI document lists them.
+struct ConditionRow {
+  std::string_view name;
+  std::uint32_t skill_id;
+  bool intensity;  // stacks add up; otherwise their durations queue
+  std::uint32_t default_capacity;
+};
+inline constexpr std::array<ConditionRow, 14> kConditions = {{
+    {"Blind", 720, false, 9},
+    {"Crippled", 721, false, 5},
+    {"Chilled", 722, false, 5},
+    {"Poison", 723, true, 1500},
+    {"Immobile", 727, false, 3},
+    {"Bleeding", 736, true, 1500},
+    {"Burning", 737, true, 1500},
+    {"Vulnerability", 738, true, 25},
+    {"Weakness", 742, false, 5},
+    {"Fear", 791, false, 5},
+    {"Confusion", 861, true, 1500},
+    {"Torment", 19426, true, 1500},
+    {"Slow", 26766, false, 9},
+    {"Taunt", 27705, false, 5},
+}};
+
 inline constexpr std::uint32_t kRegenerationId = 718;  // its generation queue is ordered by healing power
 inline constexpr std::uint32_t kStabilityId = 1122;
 inline constexpr std::uint32_t kDodgeSkillId = 23275;

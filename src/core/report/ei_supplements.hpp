@@ -1,7 +1,11 @@
 // The EI supplements: per-actor results that only the EI document reads, computed on the EI path
-// beside the Report and handed to the mapping with it. Plain records, like the Report's.
+// beside the Report and handed to the mapping with it. Plain records, like the Report's; each
+// optional one is absent unless its flag asked for it.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,8 +22,100 @@ struct ActivityRecord {
   std::uint64_t last_activity_ms = 0;
 };
 
+// A step series: from each point's time (ms after the log start) on, that value.
+struct StepPoint {
+  std::int64_t time;
+  std::int64_t value;
+};
+using StepSeries = std::vector<StepPoint>;
+
+// How many stacks of one condition an enemy carried, in total and per applying player (by
+// character name).
+struct ConditionStates {
+  StepSeries total;
+  std::map<std::string, StepSeries> by_source;
+};
+// Enemy actor key -> condition id -> states; enemies and conditions without any stack are absent.
+using TargetConditions = std::map<std::uint64_t, std::map<std::uint32_t, ConditionStates>>;
+
+// What one skill did to one kind of a player's minions.
+struct MinionSkillDamage {
+  std::uint32_t skill_id = 0;
+  std::uint64_t total = 0;
+  std::uint32_t hits = 0;       // every hit except direct interrupts, killing blows and downs
+  std::uint32_t connected = 0;  // hits that landed
+  std::uint64_t min = 0;        // of the connected hits
+  std::uint64_t max = 0;
+  std::uint32_t glance = 0;
+  std::uint32_t blocked = 0;
+  std::uint32_t evaded = 0;
+  std::uint32_t interrupted = 0;
+  std::uint32_t invulnerable = 0;
+  std::uint32_t missed = 0;
+  bool indirect = false;  // a buff (condition tick) event was seen
+};
+
+// A player's minions of one name and species (its three clones of one name are one entry).
+struct MinionEntry {
+  std::string name;
+  std::uint32_t species = 0;
+  std::vector<MinionSkillDamage> skills;  // ascending skill id
+};
+
+// Outcome counts of a player's hits with one skill (its own and its minions').
+struct SkillHitCounts {
+  std::uint32_t skill_id = 0;
+  std::uint32_t hits = 0;       // every counted event except direct interrupts, kills and downs
+  std::uint32_t connected = 0;  // outcome hit
+  std::uint32_t glance = 0;     // connected and glancing
+  std::uint32_t blocked = 0;
+  std::uint32_t evaded = 0;
+  std::uint32_t interrupted = 0;
+  std::uint32_t invulnerable = 0;
+  std::uint32_t missed = 0;
+  bool indirect = false;  // some buff-damage event was seen
+};
+
+struct TargetHitCounts {
+  std::uint64_t enemy_id = 0;
+  std::vector<SkillHitCounts> skills;  // ascending skill id
+};
+
+struct HealSkillStats {
+  std::uint32_t skill_id = 0;
+  std::uint64_t total = 0;
+  std::uint64_t downed_total = 0;  // always 0 for barrier
+  std::uint64_t min = 0;
+  std::uint64_t max = 0;
+  std::uint32_t hits = 0;
+  bool indirect = false;  // at least one contributing event was a heal over time
+};
+
+struct TargetHealing {
+  std::uint64_t total = 0;
+  std::uint64_t downed_total = 0;
+};
+
+struct PlayerHealingDetail {
+  std::vector<TargetHealing> healing_per_target;  // per player position
+  std::vector<std::uint64_t> barrier_per_target;  // per player position
+  std::vector<HealSkillStats> healing_per_skill;  // ascending skill id
+  std::vector<HealSkillStats> barrier_per_skill;  // ascending skill id
+  std::vector<std::uint64_t> healing_per_second;  // running sum, one value per second
+};
+
+struct HealthPoint {
+  std::int64_t offset;  // ms after the window start
+  double percent;
+};
+
 struct EiSupplements {
   std::vector<ActivityRecord> activity;  // by player position; always computed
+  std::optional<TargetConditions> target_conditions;
+  std::optional<std::vector<PlayerHealingDetail>> healing_detail;  // by player position
+  std::optional<std::vector<std::vector<MinionEntry>>> minions;    // by player position
+  std::optional<std::map<std::uint64_t, std::vector<TargetHitCounts>>> hit_counts;  // by player actor key
+  std::optional<std::map<std::uint64_t, std::vector<HealthPoint>>> health;           // by player actor key
   // The two flags decide which optional groups of the player objects are written.
   bool skill_damage = false;
   bool timeseries = false;

@@ -1,6 +1,9 @@
 #include "analysis/actors/minions.hpp"
 
+#include <map>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/address_index.hpp"
@@ -10,19 +13,18 @@ namespace tessar::analysis {
 
 namespace {
 
-void add_event(MinionSkillStats& s, const evtc::CombatEvent& e, bool new_encoding) {
+void add_event(report::MinionSkillDamage& s, const evtc::CombatEvent& e, bool new_encoding) {
   if (!evtc::is_direct_outcome(e)) ++s.hits;
   if (e.buff == 1) s.indirect = true;
   const evtc::HitClass c = evtc::classify_hit(e, new_encoding);
   switch (c.outcome) {
     case evtc::HitOutcome::hit: {
       const std::uint64_t amount = c.amount;
-      MinionHitKindStats& k = s.kinds[std::size_t(c.kind)];
-      if (k.hits == 0 || amount < k.min) k.min = amount;
-      if (amount > k.max) k.max = amount;
-      k.total += amount;
-      ++k.hits;
-      if (c.glancing) ++s.glances;
+      if (s.connected == 0 || amount < s.min) s.min = amount;
+      if (amount > s.max) s.max = amount;
+      s.total += amount;
+      ++s.connected;
+      if (c.glancing) ++s.glance;
       break;
     }
     case evtc::HitOutcome::blocked: ++s.blocked; break;
@@ -34,13 +36,18 @@ void add_event(MinionSkillStats& s, const evtc::CombatEvent& e, bool new_encodin
   }
 }
 
+// (player index, minion name, species) -> skill id -> what the skill did.
+using MinionKey = std::tuple<std::uint32_t, std::string, std::uint32_t>;
+using MinionSkills = std::map<std::uint32_t, report::MinionSkillDamage>;
+
 }  // namespace
 
-MinionSummary summarize_minions(const evtc::ParsedLog& log, const ActorLookups& actors,
-                                const evtc::InstanceHistory& history) {
-  MinionSummary summary;
+std::vector<std::vector<report::MinionEntry>> summarize_minions(const evtc::ParsedLog& log, const ActorLookups& actors,
+                                                                const evtc::InstanceHistory& history) {
+  std::vector<std::vector<report::MinionEntry>> out(actors.player_keys.size());
+  std::map<MinionKey, MinionSkills> summary;
   const std::span<const evtc::CombatEvent> events = log.events;
-  if (actors.player_keys.empty()) return summary;
+  if (actors.player_keys.empty()) return out;
 
   // Minion agent -> the player actor key of its owner; the first owner found is kept. Every event
   // is read, since any event may be the first to name a minion's master.
@@ -55,7 +62,7 @@ MinionSummary summarize_minions(const evtc::ParsedLog& log, const ActorLookups& 
     claim(e.src_master_instance_id, e.src_agent, e.time);
     claim(e.dst_master_instance_id, e.dst_agent, e.time);
   }
-  if (owner_of.size() == 0) return summary;
+  if (owner_of.size() == 0) return out;
 
   // Name and species come from the agent table (the first record of an address).
   AddressIndex agent_row;
@@ -65,7 +72,6 @@ MinionSummary summarize_minions(const evtc::ParsedLog& log, const ActorLookups& 
   // The split name of each minion agent is needed once, not per hit.
   AddressIndex minion_slot;
   std::vector<MinionSkills*> slots;
-  std::vector<std::uint32_t> species;
 
   const bool new_encoding = evtc::new_event_encoding(log.build);
   for (const auto& e : events) {
@@ -74,20 +80,27 @@ MinionSummary summarize_minions(const evtc::ParsedLog& log, const ActorLookups& 
     if (!owner) continue;
     const std::uint32_t* slot = minion_slot.find(e.dst_agent);
     if (!slot) {
-      MinionKey key{actors.player_keys[*owner], {}};
-      std::uint32_t minion_species = 0;
+      MinionKey key{*owner, {}, 0};
       if (const std::uint32_t* row = agent_row.find(e.dst_agent)) {
-        key.name = evtc::split_agent_name(log.agents[*row].name).character;
-        minion_species = log.agents[*row].profession;
+        std::get<1>(key) = evtc::split_agent_name(log.agents[*row].name).character;
+        std::get<2>(key) = log.agents[*row].profession;
       }
       minion_slot.set(e.dst_agent, std::uint32_t(slots.size()));
       slots.push_back(&summary[std::move(key)]);
-      species.push_back(minion_species);
       slot = minion_slot.find(e.dst_agent);
     }
-    add_event((*slots[*slot])[MinionSkillKey{species[*slot], e.skill_id}], e, new_encoding);
+    report::MinionSkillDamage& skill = (*slots[*slot])[e.skill_id];
+    skill.skill_id = e.skill_id;
+    add_event(skill, e, new_encoding);
   }
-  return summary;
+
+  for (auto& [key, skills] : summary) {
+    report::MinionEntry entry{std::get<1>(key), std::get<2>(key), {}};
+    entry.skills.reserve(skills.size());
+    for (auto& [id, s] : skills) entry.skills.push_back(s);
+    out[std::get<0>(key)].push_back(std::move(entry));
+  }
+  return out;
 }
 
 }  // namespace tessar::analysis

@@ -15,7 +15,7 @@ namespace {
 const BuffIdSet& condition_ids() {
   static const BuffIdSet ids = [] {
     std::vector<std::uint32_t> v;
-    for (const ConditionInfo& c : kConditionCatalog) v.push_back(c.skill_id);
+    for (const evtc::ConditionRow& c : evtc::kConditions) v.push_back(c.skill_id);
     return BuffIdSet(v);
   }();
   return ids;
@@ -48,9 +48,9 @@ ConditionSeries to_series(std::vector<Change>& changes, std::uint64_t log_start)
     stacks += c.delta;
     const std::int64_t t = c.time > std::int64_t(log_start) ? c.time - std::int64_t(log_start) : 0;
     if (series.back().time == t) {
-      series.back().stacks = stacks;
-      if (series.size() >= 2 && series[series.size() - 2].stacks == stacks) series.pop_back();
-    } else if (series.back().stacks != stacks) {
+      series.back().value = stacks;
+      if (series.size() >= 2 && series[series.size() - 2].value == stacks) series.pop_back();
+    } else if (series.back().value != stacks) {
       series.push_back({t, stacks});
     }
   }
@@ -59,15 +59,15 @@ ConditionSeries to_series(std::vector<Change>& changes, std::uint64_t log_start)
 
 }  // namespace
 
-const ConditionInfo* find_condition(std::uint32_t skill_id) {
-  for (const ConditionInfo& c : kConditionCatalog) {
+const evtc::ConditionRow* find_condition(std::uint32_t skill_id) {
+  for (const evtc::ConditionRow& c : evtc::kConditions) {
     if (c.skill_id == skill_id) return &c;
   }
   return nullptr;
 }
 
 CapacityAndKind capacity_and_kind(std::uint32_t condition_id, const CapacityMap& capacities) {
-  const ConditionInfo* info = find_condition(condition_id);
+  const evtc::ConditionRow* info = find_condition(condition_id);
   if (!info) {
     // Callers only ask about ids they took from the catalog; reaching this is a bug, not bad
     // input, and the module boundary reports it as an internal fault instead of ending the process.
@@ -77,9 +77,9 @@ CapacityAndKind capacity_and_kind(std::uint32_t condition_id, const CapacityMap&
   return {it != capacities.end() ? it->second : info->default_capacity, info->intensity};
 }
 
-TargetConditions compute_target_conditions(std::span<const evtc::CombatEvent> events, std::string_view build,
+report::TargetConditions compute_target_conditions(std::span<const evtc::CombatEvent> events, std::string_view build,
                                            const evtc::InstanceHistory& history, const wvw::FightContext& context) {
-  TargetConditions result;
+  report::TargetConditions result;
   const ActorLookups actors = build_actor_lookups(context);
   if (events.empty() || actors.enemy_keys.empty()) return result;
   const BuffIdSet& ids = condition_ids();
@@ -126,7 +126,7 @@ TargetConditions compute_target_conditions(std::span<const evtc::CombatEvent> ev
   for (auto& [key, c] : changes) {
     ConditionSeries total = to_series(c.total, log_start);
     if (total.size() <= 1) continue;  // never carried a stack
-    ConditionStates states;
+    report::ConditionStates states;
     states.total = std::move(total);
     // Players are told apart by character name; two actors of one name share a series.
     std::map<std::string, std::vector<Change>> by_name;

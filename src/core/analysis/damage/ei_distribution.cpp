@@ -8,10 +8,10 @@
 
 namespace tessar::analysis {
 
-std::vector<std::vector<TargetDistribution>> compute_ei_distribution(const AnalysisInput& in) {
+std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(const AnalysisInput& in) {
   const EnemyRanks ranks = rank_enemies(in.actors);
   KeySlots pairs;                         // (player, enemy rank)
-  SlotTable<DistributionCounts> counts;  // (pair slot, skill)
+  SlotTable<report::SkillHitCounts> counts;  // (pair slot, skill)
 
   for (std::size_t i = 0; i < in.events.size(); ++i) {
     const evtc::CombatEvent& e = in.events[i];
@@ -26,7 +26,7 @@ std::vector<std::vector<TargetDistribution>> compute_ei_distribution(const Analy
       continue;
     }
     const std::uint32_t pair = pairs.slot(pair_key(player, ranks.rank[s.dst_enemy]));
-    DistributionCounts& c = counts.at(pair_key(pair, e.skill_id));
+    report::SkillHitCounts& c = counts.at(pair_key(pair, e.skill_id));
     if (!evtc::is_direct_outcome(e)) c.hits += 1;
     if (e.buff == 1) c.indirect = true;
     const evtc::HitClass hit = evtc::classify_hit(e, in.new_encoding);
@@ -58,11 +58,11 @@ std::vector<std::vector<TargetDistribution>> compute_ei_distribution(const Analy
   std::sort(rows.begin(), rows.end(),
             [](const Row& a, const Row& b) { return std::tie(a.pair, a.skill_id) < std::tie(b.pair, b.skill_id); });
 
-  std::vector<std::vector<TargetDistribution>> out(in.actors.player_keys.size());
+  std::vector<std::vector<report::TargetHitCounts>> out(in.actors.player_keys.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::vector<TargetDistribution>& targets = out[key_high(rows[i].pair)];
-    if (i == 0 || rows[i].pair != rows[i - 1].pair) targets.push_back(TargetDistribution{ranks.key[key_low(rows[i].pair)], {}});
-    DistributionCounts c = counts.value(rows[i].slot);
+    std::vector<report::TargetHitCounts>& targets = out[key_high(rows[i].pair)];
+    if (i == 0 || rows[i].pair != rows[i - 1].pair) targets.push_back(report::TargetHitCounts{ranks.key[key_low(rows[i].pair)], {}});
+    report::SkillHitCounts c = counts.value(rows[i].slot);
     c.skill_id = rows[i].skill_id;
     targets.back().skills.push_back(c);
   }

@@ -9,8 +9,8 @@ namespace tessar::analysis {
 
 namespace {
 
-void add_to_skill(std::map<std::uint32_t, HealSkillStats>& skills, const HealRecord& r) {
-  HealSkillStats& s = skills[r.skill_id];
+void add_to_skill(std::map<std::uint32_t, report::HealSkillStats>& skills, const HealRecord& r) {
+  report::HealSkillStats& s = skills[r.skill_id];
   if (s.hits == 0) {
     s.skill_id = r.skill_id;
     s.min = s.max = r.amount;
@@ -24,8 +24,8 @@ void add_to_skill(std::map<std::uint32_t, HealSkillStats>& skills, const HealRec
   if (!r.direct) s.indirect = true;
 }
 
-std::vector<HealSkillStats> flatten(const std::map<std::uint32_t, HealSkillStats>& skills) {
-  std::vector<HealSkillStats> out;
+std::vector<report::HealSkillStats> flatten(const std::map<std::uint32_t, report::HealSkillStats>& skills) {
+  std::vector<report::HealSkillStats> out;
   out.reserve(skills.size());
   for (const auto& [id, s] : skills) out.push_back(s);
   return out;
@@ -33,7 +33,7 @@ std::vector<HealSkillStats> flatten(const std::map<std::uint32_t, HealSkillStats
 
 }  // namespace
 
-std::optional<std::vector<PlayerHealingDetail>> healing_detail(std::span<const evtc::CombatEvent> events,
+std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(std::span<const evtc::CombatEvent> events,
                                                                const evtc::InstanceHistory& history,
                                                                const ActorLookups& actors, std::uint64_t duration_ms,
                                                                std::uint64_t log_start) {
@@ -42,22 +42,22 @@ std::optional<std::vector<PlayerHealingDetail>> healing_detail(std::span<const e
   // A heal in the last, partial second still gets a bucket of its own.
   const std::size_t buckets = std::size_t((duration_ms + 999) / 1000) + 1;
 
-  std::vector<PlayerHealingDetail> detail(players);
-  std::vector<std::map<std::uint32_t, HealSkillStats>> heal_skills(players);
-  std::vector<std::map<std::uint32_t, HealSkillStats>> barrier_skills(players);
-  for (PlayerHealingDetail& d : detail) {
+  std::vector<report::PlayerHealingDetail> detail(players);
+  std::vector<std::map<std::uint32_t, report::HealSkillStats>> heal_skills(players);
+  std::vector<std::map<std::uint32_t, report::HealSkillStats>> barrier_skills(players);
+  for (report::PlayerHealingDetail& d : detail) {
     d.healing_per_target.resize(players);
     d.barrier_per_target.resize(players);
     d.healing_per_second.resize(buckets);
   }
 
   for (const HealRecord& r : extract_heal_records(events, history, actors)) {
-    PlayerHealingDetail& d = detail[r.healer_index];
+    report::PlayerHealingDetail& d = detail[r.healer_index];
     if (r.target_index != kNoActor) {
       if (r.barrier) {
         d.barrier_per_target[std::size_t(r.target_index)] += r.amount;
       } else {
-        TargetHealing& t = d.healing_per_target[std::size_t(r.target_index)];
+        report::TargetHealing& t = d.healing_per_target[std::size_t(r.target_index)];
         t.total += r.amount;
         if (r.downed) t.downed_total += r.amount;
       }

@@ -1,0 +1,69 @@
+#include "analysis/ei_supplements.hpp"
+
+#include <algorithm>
+
+#include "analysis/actors/actors.hpp"
+#include "analysis/actors/minions.hpp"
+#include "analysis/buffs/target_conditions.hpp"
+#include "analysis/damage/ei_distribution.hpp"
+#include "analysis/input.hpp"
+#include "analysis/replay/activity.hpp"
+#include "analysis/series/health_series.hpp"
+#include "analysis/support/healing_detail.hpp"
+
+namespace tessar::analysis {
+
+namespace {
+
+// Per player actor key: what the minion rule and the player's own hits did to each enemy.
+std::map<std::uint64_t, std::vector<report::TargetHitCounts>> hit_counts(const evtc::ParsedLog& log,
+                                                                         const wvw::FightContext& context,
+                                                                         const evtc::InstanceHistory& history,
+                                                                         const ActorLookups& actors) {
+  const std::span<const evtc::CombatEvent> events = log.events;
+  const std::vector<EventSides> sides = resolve_event_sides(events, actors);
+  const TeamContext team = build_team_context(events, log.state_changes);
+  const AnalysisInput in{log,
+                         context,
+                         events,
+                         sides,
+                         actors,
+                         team,
+                         history,
+                         {},
+                         evtc::new_event_encoding(log.build),
+                         events.empty() ? 0 : events.front().time,
+                         context.duration_ms,
+                         std::max(1.0, double(context.duration_ms) / 1000.0)};
+  std::vector<std::vector<report::TargetHitCounts>> per_player = compute_ei_distribution(in);
+  std::map<std::uint64_t, std::vector<report::TargetHitCounts>> out;
+  for (std::size_t i = 0; i < per_player.size(); ++i) {
+    if (!per_player[i].empty()) out[actors.player_keys[i]] = std::move(per_player[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                                           const evtc::InstanceHistory& history, const AnalysisOptions& options) {
+  const std::span<const evtc::CombatEvent> events = log.events;
+  report::EiSupplements s;
+  s.skill_damage = options.skill_damage;
+  s.timeseries = options.timeseries;
+  s.activity = build_activity_records(events, context);
+  if (!options.skill_damage && !options.timeseries) return s;
+
+  const ActorLookups actors = build_actor_lookups(context);
+  const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
+  if (options.timeseries) s.target_conditions = compute_target_conditions(events, log.build, history, context);
+  s.healing_detail = healing_detail(events, history, actors, context.duration_ms, log_start);
+  if (options.skill_damage) {
+    s.minions = summarize_minions(log, actors, history);
+    s.hit_counts = hit_counts(log, context, history, actors);
+  }
+  if (options.timeseries) s.health = health_series(events, actors);
+  return s;
+}
+
+}  // namespace tessar::analysis

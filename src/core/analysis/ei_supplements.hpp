@@ -1,0 +1,15 @@
+// The EI path's extra computations beside the Report: each runs only when a flag asks for what it
+// feeds, with its own look-ups built from the fight context.
+#pragma once
+#include "analysis/options.hpp"
+#include "evtc/instance_history.hpp"
+#include "evtc/log.hpp"
+#include "report/ei_supplements.hpp"
+#include "wvw/fight_context.hpp"
+
+namespace tessar::analysis {
+
+report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                                           const evtc::InstanceHistory& history, const AnalysisOptions& options);
+
+}  // namespace tessar::analysis
