@@ -33,23 +33,6 @@ std::map<std::uint64_t, std::uint16_t> actor_instance_ids(const wvw::FightContex
   return ids;
 }
 
-// Every skill id that a player's skill tables or rotation mention gets a skill-map entry, whether
-// or not the flags keep those blocks.
-std::set<std::uint32_t> used_skill_ids(const std::vector<report::SkillDamage>& skill_damage,
-                                       const std::vector<std::vector<report::RotationSkill>>& rotation) {
-  std::set<std::uint32_t> ids;
-  for (const auto& p : skill_damage) {
-    for (const auto& s : p.outgoing) ids.insert(s.skill_id);
-    for (const auto& s : p.taken) ids.insert(s.skill_id);
-    for (const auto& t : p.per_target) {
-      for (const auto& s : t.skills) ids.insert(s.skill_id);
-    }
-  }
-  for (const auto& p : rotation) {
-    for (const auto& r : p) ids.insert(r.skill_id);
-  }
-  return ids;
-}
 
 }  // namespace
 
@@ -58,7 +41,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
   const ActorLookups actors = build_actor_lookups(context);
-  const std::vector<EventSides> sides = resolve_event_sides(events, actors);
+  const LargeArray<EventSides> sides = resolve_event_sides(events, actors);
   const TeamContext team = build_team_context(events, log.state_changes);
   const std::vector<MinionHit> minion_hits = collect_minion_hits(events, sides, actors, team, history);
 
@@ -78,7 +61,9 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   const PlayerRecords players = report.players;
 
   // Damage dealt (direct and through minions) and taken; which enemies fought the squad.
-  compute_damage(in, players);
+  // Every skill that the players' skill tables or rotations list gets a skill-map entry, whether
+  // or not the flags keep those blocks.
+  std::set<std::uint32_t> skill_ids = compute_damage(in, players);
   Engagement engagement = find_engagement(in, players);
 
   // Downs, kills, downs taken, deaths; crowd control and stun breaks; cleanses, strips, resurrects.
@@ -90,7 +75,6 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   // Healing and barrier: the block exists only for logs with the healing add-on's records.
   const bool healing_present = compute_healing(in, players);
 
-  std::vector<report::SkillDamage> skill_damage = compute_skill_damage(in);
   if (options.timeseries) compute_player_series(in, players);
   compute_hit_stats(in, players);
   compute_defenses(in, players);
@@ -98,20 +82,24 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   report.timeline = build_squad_timeline(in);
   const std::size_t buff_event_count = compute_boons(in, players);
   report.warnings = build_warnings(log.build, in.new_encoding, buff_event_count, healing_present);
-  report.skill_map = build_skill_map(log.skills, used_skill_ids(skill_damage, rotation));
+  for (const auto& skills : rotation) {
+    for (const auto& r : skills) skill_ids.insert(r.skill_id);
+  }
+  report.skill_map = build_skill_map(log.skills, skill_ids);
 
-  // The per-target records feed nothing else, so they are built only when they are kept.
-  std::vector<std::vector<report::TargetStats>> per_target;
-  if (options.skill_damage) per_target = compute_per_target(in);
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    report::PlayerOut& p = players[i];
-    p.aftercast = aftercast_of(rotation[i]);
-    if (options.skill_damage) {
+  // The skill tables and per-target records feed nothing else, so they are built only when kept.
+  if (options.skill_damage) {
+    std::vector<report::SkillDamage> skill_damage = compute_skill_damage(in);
+    std::vector<std::vector<report::TargetStats>> per_target = compute_per_target(in);
+    for (std::size_t i = 0; i < players.size(); ++i) {
       add_contribution_damage(per_target[i], contribution_damage[i]);
-      p.per_target = std::move(per_target[i]);
-      p.skill_damage = std::move(skill_damage[i]);
+      players[i].per_target = std::move(per_target[i]);
+      players[i].skill_damage = std::move(skill_damage[i]);
     }
-    if (options.rotation) p.rotation = std::move(rotation[i]);
+  }
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    players[i].aftercast = aftercast_of(rotation[i]);
+    if (options.rotation) players[i].rotation = std::move(rotation[i]);
   }
 
   return EnemyFindings{std::move(engagement.engaged_enemies), std::move(engagement.enemy_damage_to_squad),

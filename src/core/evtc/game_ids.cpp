@@ -14,9 +14,14 @@ constexpr std::array<std::uint32_t, 20> kNoCritIds = {5492,  9284,  9292,  10606
                                                       13907, 21795, 22499, 28388, 29560, 29604, 30770,
                                                       31686, 43630, 45534, 52370, 56883, 56885};
 
+static_assert(std::is_sorted(kConditionIds.begin(), kConditionIds.end()));
+static_assert(std::is_sorted(kSwapIds.begin(), kSwapIds.end()));
+static_assert(std::is_sorted(kNoCritIds.begin(), kNoCritIds.end()));
+
+// Each set is sorted, and the hit rules ask for every hit.
 template <std::size_t N>
 bool listed(const std::array<std::uint32_t, N>& ids, std::uint32_t id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
+  return std::binary_search(ids.begin(), ids.end(), id);
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
 // Little-endian reads and writes at byte offsets; callers check bounds first.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace tessar {
 
 // Growing a byte buffer leaves the new bytes uninitialised: every buffer we grow is written
 // straight away (inflated, read from a file), and zero-filling a large log image first costs as
-// much as copying it.
+// much as copying it. Large buffers ask for huge pages where the system grants them on request:
+// first touching a large log image page by page costs more than inflating it.
 template <class T>
 struct DefaultInitAllocator : std::allocator<T> {
   template <class U>
@@ -17,6 +24,27 @@ struct DefaultInitAllocator : std::allocator<T> {
     using other = DefaultInitAllocator<U>;
   };
   using std::allocator<T>::allocator;
+
+  static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  static constexpr std::size_t kHugeFrom = 4 * kHugePage;
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    if (bytes < kHugeFrom) return std::allocator<T>::allocate(n);
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (!p) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages nothing changes
+#endif
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n * sizeof(T) < kHugeFrom) return std::allocator<T>::deallocate(p, n);
+    std::free(p);
+  }
+
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -27,7 +55,10 @@ struct DefaultInitAllocator : std::allocator<T> {
   }
 };
 
-using Bytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+// A large array that is written once in full: no zero fill, huge pages where granted.
+template <class T>
+using LargeArray = std::vector<T, DefaultInitAllocator<T>>;
+using Bytes = LargeArray<std::uint8_t>;
 
 inline std::uint16_t read_u16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t read_u32(const std::uint8_t* p) {

@@ -55,7 +55,7 @@ TeamContext build_team_context(std::span<const evtc::CombatEvent> events, const 
 // Both alias maps are folded into one table of (player, enemy) pairs so that each agent costs one
 // probe instead of two, and an agent that repeats from the previous event (a burst of hits, a run
 // of buff ticks) costs none.
-std::vector<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> events, const ActorLookups& actors) {
+LargeArray<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> events, const ActorLookups& actors) {
   struct Pair {
     std::int32_t player = kNoActor;
     std::int32_t enemy = kNoActor;
@@ -75,7 +75,8 @@ std::vector<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> e
     const std::uint32_t* k = pair_of.find(addr);
     return k ? pairs[*k] : none;
   };
-  std::vector<EventSides> sides(events.size());
+  LargeArray<EventSides> sides;
+  sides.reserve(events.size());
   std::uint64_t last_src = 0, last_dst = 0;
   Pair src = lookup(0), dst = src;
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -88,7 +89,7 @@ std::vector<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> e
       last_dst = e.dst_agent;
       dst = lookup(last_dst);
     }
-    sides[i] = EventSides{src.player, dst.player, src.enemy, dst.enemy};
+    sides.push_back(EventSides{src.player, dst.player, src.enemy, dst.enemy});
   }
   return sides;
 }

@@ -10,6 +10,7 @@
 #include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
 #include "evtc/state_change_index.hpp"
+#include "util/bytes.hpp"
 #include "wvw/fight_context.hpp"
 
 namespace tessar::analysis {
@@ -47,7 +48,7 @@ struct EventSides {
   std::int32_t dst_enemy = kNoActor;
 };
 
-std::vector<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> events, const ActorLookups& actors);
+LargeArray<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> events, const ActorLookups& actors);
 
 // The attacker rule: the source when it is a player, else the player its master instance id
 // names at the event's time. Returns the player index.

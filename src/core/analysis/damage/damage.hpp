@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "analysis/address_index.hpp"
@@ -12,8 +13,10 @@
 
 namespace tessar::analysis {
 
-// Fills each player's damage (total, dps, per_enemy in ascending key) and damage_taken.
-void compute_damage(const AnalysisInput& in, PlayerRecords players);
+// Fills each player's damage (total, dps, per_enemy in ascending key) and damage_taken. Returns the
+// ids of the skills of those hits, the minions' included: the skills that the players' skill
+// tables list, which the skill map names whether or not the tables are kept.
+std::set<std::uint32_t> compute_damage(const AnalysisInput& in, PlayerRecords players);
 
 // Outgoing, taken and per-target skill tables per player.
 std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in);

@@ -16,7 +16,7 @@ void compute_hit_stats(const AnalysisInput& in, PlayerRecords players) {
     report::HitStats& h = players[s.src_player].hit_stats;
     h.connected_count += 1;
     h.connected_damage += amount;
-    if (evtc::is_condition_skill(e.skill_id)) {
+    if (hit.kind == evtc::HitKind::condition) {
       h.condition_count += 1;
       h.condition_damage += amount;
       if (e.is_ninety != 0) {
