@@ -21,7 +21,7 @@ std::map<std::uint64_t, std::vector<report::TargetHitCounts>> hit_counts(const e
                                                                          const evtc::InstanceHistory& history,
                                                                          const ActorLookups& actors) {
   const std::span<const evtc::CombatEvent> events = log.events;
-  const std::vector<EventSides> sides = resolve_event_sides(events, actors);
+  const LargeArray<EventSides> sides = resolve_event_sides(events, actors);
   const TeamContext team = build_team_context(events, log.state_changes);
   const AnalysisInput in{log,
                          context,

@@ -14,7 +14,8 @@ constexpr std::array<std::uint32_t, 20> kNoCritIds = {5492,  9284,  9292,  10606
                                                       13907, 21795, 22499, 28388, 29560, 29604, 30770,
                                                       31686, 43630, 45534, 52370, 56883, 56885};
 
-static_assert(std::is_sorted(kConditionIds.begin(), kConditionIds.end()));
+static_assert(std::is_sorted(kConditions.begin(), kConditions.end(),
+                             [](const ConditionRow& a, const ConditionRow& b) { return a.skill_id < b.skill_id; }));
 static_assert(std::is_sorted(kSwapIds.begin(), kSwapIds.end()));
 static_assert(std::is_sorted(kNoCritIds.begin(), kNoCritIds.end()));
 
@@ -30,7 +31,9 @@ bool is_boon(std::uint32_t buff_id) {
   return std::any_of(kBoons.begin(), kBoons.end(), [&](const BoonRow& b) { return b.id == buff_id; });
 }
 bool is_condition_skill(std::uint32_t skill_id) {
-  return std::any_of(kConditions.begin(), kConditions.end(), [&](const ConditionRow& c) { return c.skill_id == skill_id; });
+  const auto it = std::lower_bound(kConditions.begin(), kConditions.end(), skill_id,
+                                   [](const ConditionRow& c, std::uint32_t id) { return c.skill_id < id; });
+  return it != kConditions.end() && it->skill_id == skill_id;
 }
 bool is_critable_skill(std::uint32_t skill_id) { return !listed(kNoCritIds, skill_id); }
 bool is_swap_skill(std::uint32_t skill_id) { return listed(kSwapIds, skill_id); }
