@@ -295,6 +295,63 @@ def test_supplements_feed_their_keys_under_their_flags(tmp_path, skill_damage, t
         assert beta["buffs"] == []
 
 
+def might(t, src, duration, dst=ME):
+    return dict(time=t, src_agent=src, dst_agent=dst, skill_id=740, buff=1, value=duration)
+
+
+def test_boon_states(tmp_path):
+    # Might: three stacks from ME at 1 s, one ending at 4 s and two at 5 s. Fury: three queued
+    # stacks from ME at 1 s, ticking one after the other until 5 s. Swiftness from two non-players.
+    fury = [dict(time=1000, src_agent=ME, dst_agent=ME, skill_id=725, buff=1, value=d) for d in (1000, 1500, 1500)]
+    log = fight([might(1000, ME, 3000), might(1000, ME, 4000), might(1000, ME, 4000), *fury,
+                 might(1000, 0x50, 2000), might(1000, 0x51, 2000)])
+    log.npc(0x50, name="Banner")
+    log.npc(0x51, name="Spirit")
+    # Each foreign Might stack is its own source; both are "UNKNOWN" and are summed.
+    uptimes = {b["id"]: b for b in ei(log, tmp_path, timeseries=True)["players"][0]["buffUptimes"]}
+    assert uptimes[740]["states"] == [[0, 0], [1000, 5], [3000, 3], [4000, 2], [5000, 0]]
+    assert uptimes[740]["statesPerSource"] == {"Alpha": [[0, 0], [1000, 3], [4000, 2], [5000, 0]],
+                                               "UNKNOWN": [[0, 0], [1000, 2], [3000, 0]]}
+    assert uptimes[725]["states"] == [[0, 0], [1000, 1], [5000, 0]]  # presence, not stacks
+    assert uptimes[725]["statesPerSource"] == {"Alpha": [[0, 0], [1000, 1], [5000, 0]]}
+    assert uptimes[717]["states"] == [] and uptimes[717]["statesPerSource"] == {}
+
+    doc = ei(log, tmp_path, timeseries=True)
+    assert doc["players"][0]["boonsStates"] == [[0, 0], [1000, 2], [5000, 0]]  # Might and Fury
+    assert "states" not in ei(log, tmp_path)["players"][0]["buffUptimes"][0]
+
+
+def test_boon_state_at_the_log_start_follows_the_starting_point(tmp_path):
+    log = fight([might(0, ME, 2000)])
+    player = ei(log, tmp_path, timeseries=True)["players"][0]
+    assert player["buffUptimes"][0]["states"] == [[0, 0], [0, 1], [2000, 0]]
+    assert player["boonsStates"] == [[0, 0], [0, 1], [2000, 0]]
+
+
+def test_a_player_without_boons_has_no_boons_states(tmp_path):
+    assert "boonsStates" not in ei(fight(), tmp_path, timeseries=True)["players"][0]
+
+
+def test_target_series_and_own_distribution(tmp_path):
+    # Beta hits ME for 1500 with skill 6 (crit, flanking) and has a blocked hit with skill 7; a
+    # Bleeding tick of 100 (a condition) from Beta at 3 s; Gamma deals nothing.
+    doc = ei(fight([
+        hit(2000, FOE, ME, 1500, skill_id=6, result=1, is_flanking=1),
+        hit(2100, FOE, ME, 0, skill_id=7, result=3),
+        dict(time=3000, src_agent=FOE, dst_agent=ME, skill_id=736, buff=1, buff_damage=100, iff=1),
+    ]), tmp_path, skill_damage=True, timeseries=True)
+    beta, gamma = doc["targets"]
+    assert beta["damage1S"][0][:4] == [0, 0, 1500, 1600] and beta["damage1S"][0][-1] == 1600
+    assert beta["powerDamage1S"][0][:4] == [0, 0, 1500, 1500]
+    assert gamma["damage1S"] == gamma["powerDamage1S"] == [[0] * 61]
+    assert beta["totalDamageDist"] == [[
+        {"id": 6, "totalDamage": 1500, "min": 1500, "max": 1500, "connectedHits": 1, "crit": 1, "flank": 1},
+        {"id": 7, "totalDamage": 0, "min": 0, "max": 0, "connectedHits": 0, "crit": 0, "flank": 0},
+        {"id": 736, "totalDamage": 100, "min": 100, "max": 100, "connectedHits": 1, "crit": 0, "flank": 0},
+    ]]
+    assert gamma["totalDamageDist"] == [[]]
+
+
 HEALTH = [
     ("one sample mid-fight holds from the start", [(30000, 7500)], [[0, 75]]),
     ("equal samples give one point", [(1000, 10000), (2000, 10000), (3000, 8000)], [[0, 100], [3000, 80]]),

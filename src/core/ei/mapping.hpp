@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ const T* find_enemy(const std::vector<T>& items, std::uint64_t enemy_id) {
   auto it = std::lower_bound(items.begin(), items.end(), enemy_id,
                              [](const T& item, std::uint64_t id) { return item.enemy_id < id; });
   return it != items.end() && it->enemy_id == enemy_id ? &*it : nullptr;
+}
+
+// The entry for `key` in an optional map, or null when the map or the entry is absent.
+template <class K, class V>
+const V* find_key(const std::optional<std::map<K, V>>& map, const K& key) {
+  if (!map) return nullptr;
+  const auto it = map->find(key);
+  return it != map->end() ? &it->second : nullptr;
 }
 
 inline json::Value zeros(std::size_t n) { return json::UIntRuns{{{0, n}}}; }

@@ -1,10 +1,12 @@
 // The EI player objects: one per player of the Report, at the same position.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "ei/mapping.hpp"
 #include "ei/number_forms.hpp"
+#include "evtc/game_ids.hpp"
 
 namespace tessar::ei {
 
@@ -124,7 +126,8 @@ Value support(const PlayerOut& p) {
   return one_phase(std::move(o));
 }
 
-Value buff_uptimes(const PlayerOut& p) {
+Value buff_uptimes(const PlayerOut& p, const Mapping& m) {
+  const auto& states = m.supplements.boon_states;
   Array a;
   a.reserve(p.boons.size());
   for (const report::BoonOut& b : p.boons) {
@@ -137,9 +140,52 @@ Value buff_uptimes(const PlayerOut& p) {
     Object o;
     o.set("buffData", one_phase(std::move(data)));
     o.set("id", count(b.id));
+    if (states) {
+      const std::pair key{p.actor_key, b.id};
+      const auto stacks = states->stacks.find(key);
+      o.set("states", stacks != states->stacks.end() ? step_pairs(stacks->second) : Value(Array()));
+      Object sources;
+      const auto per_source = states->per_source.find(key);
+      if (per_source != states->per_source.end()) {
+        for (const auto& [name, series] : per_source->second) sources.set(name, step_pairs(series));
+      }
+      o.set("statesPerSource", std::move(sources));
+    }
     a.push_back(std::move(o));
   }
   return a;
+}
+
+// How many of the twelve boons the player carried, at every time any of them changed; absent when
+// none of them has a series.
+std::optional<Value> boons_states(const PlayerOut& p, const report::BoonStates& states) {
+  std::vector<const report::StepSeries*> series;
+  for (const evtc::BoonRow& b : evtc::kBoons) {
+    const auto it = states.stacks.find({p.actor_key, b.id});
+    if (it != states.stacks.end()) series.push_back(&it->second);
+  }
+  if (series.empty()) return std::nullopt;
+  std::vector<std::int64_t> times;
+  for (const auto* s : series) {
+    for (const auto& point : *s) times.push_back(point.time);
+  }
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  std::vector<std::size_t> cursors(series.size(), 0);
+  Array out;
+  out.push_back(Array{count(0), count(0)});
+  std::uint64_t previous = 0;
+  for (std::int64_t t : times) {
+    std::uint64_t carried = 0;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      const report::StepSeries& s = *series[i];
+      while (cursors[i] < s.size() && s[cursors[i]].time <= t) ++cursors[i];
+      if (cursors[i] > 0 && s[cursors[i] - 1].value > 0) ++carried;
+    }
+    if (carried != previous) out.push_back(Array{signed_int(t), count(carried)});
+    previous = carried;
+  }
+  return Value(std::move(out));
 }
 
 // Generation given to self, group or squad. Only the self list keeps boons with nothing in them.
@@ -256,10 +302,7 @@ Value full_distribution(const std::vector<report::SkillDamageEntry>& native,
 void add_skill_damage(Object& o, const PlayerOut& p, const Mapping& m) {
   const report::SkillDamage& d = *p.skill_damage;
   std::map<std::uint32_t, report::SkillHitCounts> outgoing;
-  if (m.supplements.hit_counts) {
-    const auto it = m.supplements.hit_counts->find(p.actor_key);
-    if (it != m.supplements.hit_counts->end()) outgoing = counts_by_skill(it->second);
-  }
+  if (const auto* counts = find_key(m.supplements.hit_counts, p.actor_key)) outgoing = counts_by_skill(*counts);
   o.set("totalDamageDist", one_phase(full_distribution(d.outgoing, outgoing)));
   o.set("totalDamageTaken", one_phase(full_distribution(d.taken, {})));
   o.set("targetDamageDist", per_target(m, [&](const report::Enemy& t) {
@@ -446,7 +489,7 @@ Value player_object(PlayerOut& p, std::size_t position, const Mapping& m) {
   o.set("statsTargets", stats_targets(p, m));
   o.set("defenses", defenses(p));
   o.set("support", support(p));
-  o.set("buffUptimes", buff_uptimes(p));
+  o.set("buffUptimes", buff_uptimes(p, m));
   o.set("selfBuffs", generation_list(p, &report::Generation::self_pct, &report::Generation::self_wasted, true));
   o.set("groupBuffs", generation_list(p, &report::Generation::group_pct, &report::Generation::group_wasted, false));
   o.set("squadBuffs", generation_list(p, &report::Generation::squad_pct, &report::Generation::squad_wasted, false));
@@ -460,11 +503,11 @@ Value player_object(PlayerOut& p, std::size_t position, const Mapping& m) {
 
   if (p.skill_damage) add_skill_damage(o, p, m);
   if (p.per_second) add_per_second(o, p, m);
-  if (p.instance_id) o.set("instanceID", count(*p.instance_id));
-  if (const auto* health = m.supplements.health ? &*m.supplements.health : nullptr) {
-    const auto it = health->find(p.actor_key);
-    if (it != health->end()) o.set("healthPercents", health_percents(it->second));
+  if (m.supplements.boon_states) {
+    if (auto states = boons_states(p, *m.supplements.boon_states)) o.set("boonsStates", std::move(*states));
   }
+  if (p.instance_id) o.set("instanceID", count(*p.instance_id));
+  if (const auto* health = find_key(m.supplements.health, p.actor_key)) o.set("healthPercents", health_percents(*health));
   if (p.guild_id) o.set("guildID", *p.guild_id);
   if (p.healing) {
     const auto& detail = m.supplements.healing_detail;

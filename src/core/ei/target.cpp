@@ -17,13 +17,29 @@ Value profession_of(const report::Enemy& t) {
   return Value();
 }
 
+Value own_distribution(const std::vector<report::EnemySkillDamage>& skills) {
+  Array a;
+  a.reserve(skills.size());
+  for (const report::EnemySkillDamage& k : skills) {
+    Object o;
+    o.set("connectedHits", count(k.hits));
+    o.set("crit", count(k.crit));
+    o.set("flank", count(k.flank));
+    o.set("id", count(k.skill_id));
+    o.set("max", count(k.max));
+    o.set("min", count(k.min));
+    o.set("totalDamage", count(k.total));
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
 // The conditions the target carried, per applying player.
 Value condition_buffs(const report::Enemy& t, const Mapping& m) {
   Array a;
-  if (!m.supplements.target_conditions) return a;
-  const auto it = m.supplements.target_conditions->find(t.id);
-  if (it == m.supplements.target_conditions->end()) return a;
-  for (const auto& [condition, states] : it->second) {
+  const auto* conditions = find_key(m.supplements.target_conditions, t.id);
+  if (!conditions) return a;
+  for (const auto& [condition, states] : *conditions) {
     Object sources;
     for (const auto& [name, series] : states.by_source) sources.set(name, step_pairs(series));
     Object o;
@@ -51,9 +67,11 @@ Value target_object(const report::Enemy& t, const Mapping& m) {
   o.set("teamID", count(m.team_id(t.team)));
   if (t.instance_id) o.set("instanceID", count(*t.instance_id));
 
-  o.set("damage1S", one_phase(zeros(m.series_length)));
-  o.set("powerDamage1S", one_phase(zeros(m.series_length)));
-  o.set("totalDamageDist", one_phase(Array()));
+  const report::EnemySeries* series = find_key(m.supplements.enemy_series, t.id);
+  o.set("damage1S", one_phase(series ? Value(json::UIntArray{series->damage}) : zeros(m.series_length)));
+  o.set("powerDamage1S", one_phase(series ? Value(json::UIntArray{series->power_damage}) : zeros(m.series_length)));
+  const std::vector<report::EnemySkillDamage>* skills = find_key(m.supplements.enemy_skills, t.id);
+  o.set("totalDamageDist", one_phase(skills ? own_distribution(*skills) : Value(Array())));
   o.set("buffs", condition_buffs(t, m));
   return o;
 }

@@ -89,10 +89,15 @@ Value to_ei_json(report::Report&& report, report::EiSupplements&& supplements) {
   Mapping m{{}, std::max(1.0, double(e.duration_ms) / 1000.0), 0, report.players.size(), report.ei_targets,
             supplements};
   for (const report::Team& t : e.teams) m.team_ids[t.color] = t.team_id;
-  for (const report::PlayerOut& p : report.players) {
-    if (p.per_second) {
-      m.series_length = p.per_second->damage.size();
-      break;
+  // A target without a one-second series of its own gets zeros as long as the others.
+  if (supplements.enemy_series && !supplements.enemy_series->empty()) {
+    m.series_length = supplements.enemy_series->begin()->second.damage.size();
+  } else {
+    for (const report::PlayerOut& p : report.players) {
+      if (p.per_second) {
+        m.series_length = p.per_second->damage.size();
+        break;
+      }
     }
   }
 

@@ -104,6 +104,31 @@ struct PlayerHealingDetail {
   std::vector<std::uint64_t> healing_per_second;  // running sum, one value per second
 };
 
+// Each boon of each player as step series: stacks (Might and Stability) or presence (the others),
+// and stacks per source, by the applying player's character name ("UNKNOWN" for non-players).
+struct BoonStates {
+  std::map<std::pair<std::uint64_t, std::uint32_t>, StepSeries> stacks;  // (player actor key, boon id)
+  std::map<std::pair<std::uint64_t, std::uint32_t>, std::map<std::string, StepSeries>> per_source;
+};
+
+// What an enemy dealt, cumulative per second.
+struct EnemySeries {
+  std::vector<std::uint64_t> damage;
+  std::vector<std::uint64_t> power_damage;
+};
+
+// An enemy's own damage with one skill.
+struct EnemySkillDamage {
+  std::uint32_t skill_id = 0;
+  std::uint64_t total = 0;
+  std::uint64_t min = 0;
+  std::uint64_t max = 0;
+  std::uint32_t hits = 0;  // counted hits
+  std::uint32_t crit = 0;
+  std::uint32_t flank = 0;
+  bool indirect = false;
+};
+
 struct HealthPoint {
   std::int64_t offset;  // ms after the window start
   double percent;
@@ -111,6 +136,9 @@ struct HealthPoint {
 
 struct EiSupplements {
   std::vector<ActivityRecord> activity;  // by player position; always computed
+  std::optional<BoonStates> boon_states;
+  std::optional<std::map<std::uint64_t, EnemySeries>> enemy_series;                      // by enemy actor key
+  std::optional<std::map<std::uint64_t, std::vector<EnemySkillDamage>>> enemy_skills;  // by enemy actor key
   std::optional<TargetConditions> target_conditions;
   std::optional<std::vector<PlayerHealingDetail>> healing_detail;  // by player position
   std::optional<std::vector<std::vector<MinionEntry>>> minions;    // by player position

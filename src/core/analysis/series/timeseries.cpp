@@ -9,15 +9,17 @@
 
 namespace tessar::analysis {
 
-namespace {
+std::size_t series_length(std::uint64_t duration_ms) {
+  return std::size_t(duration_ms / 1000 + (duration_ms % 1000 != 0) + 1);
+}
 
-// A hit counts in the bucket of the whole second it completes: the log start is bucket 0, the
-// next 1000 ms are bucket 1. Returns n (past the last bucket) for hits to drop.
 std::size_t series_bucket(std::uint64_t time, std::uint64_t log_start, std::size_t n) {
   if (time <= log_start) return 0;
   const std::uint64_t b = (time - log_start + 999) / 1000;
   return b < n ? std::size_t(b) : n;
 }
+
+namespace {
 
 // Extends a run series by `count` elements of `value`.
 void append_run(report::RunSeries& s, std::uint64_t value, std::size_t count) {
@@ -94,7 +96,7 @@ class TargetSlots {
 }  // namespace
 
 void compute_player_series(const AnalysisInput& in, PlayerRecords players) {
-  const std::size_t n = std::size_t(in.duration_ms / 1000 + (in.duration_ms % 1000 != 0) + 1);
+  const std::size_t n = series_length(in.duration_ms);
 
   std::vector<report::PerSecond> per_second(players.size());
   for (auto& ps : per_second) {

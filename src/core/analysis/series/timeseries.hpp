@@ -7,6 +7,12 @@
 
 namespace tessar::analysis {
 
+// One bucket per started second of the fight, plus the one of the log start.
+std::size_t series_length(std::uint64_t duration_ms);
+// A hit counts in the bucket of the whole second it completes: the log start is bucket 0, the
+// next 1000 ms are bucket 1. Returns n (past the last bucket) for hits to drop.
+std::size_t series_bucket(std::uint64_t time, std::uint64_t log_start, std::size_t n);
+
 // Fills each player's per_second and dps_targets.
 void compute_player_series(const AnalysisInput& in, PlayerRecords players);
 

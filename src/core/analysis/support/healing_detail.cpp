@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "analysis/series/timeseries.hpp"
 #include "analysis/support/healing.hpp"
 
 namespace tessar::analysis {
@@ -39,8 +40,7 @@ std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(std::span
                                                                std::uint64_t log_start) {
   if (!healing_present(events)) return std::nullopt;
   const std::size_t players = actors.player_keys.size();
-  // A heal in the last, partial second still gets a bucket of its own.
-  const std::size_t buckets = std::size_t((duration_ms + 999) / 1000) + 1;
+  const std::size_t buckets = series_length(duration_ms);
 
   std::vector<report::PlayerHealingDetail> detail(players);
   std::vector<std::map<std::uint32_t, report::HealSkillStats>> heal_skills(players);
@@ -64,9 +64,7 @@ std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(std::span
     }
     add_to_skill(r.barrier ? barrier_skills[r.healer_index] : heal_skills[r.healer_index], r);
     if (r.barrier) continue;
-    // Seconds are rounded up: a heal at exactly 1000 ms is in second 1, one at 1001 ms in second 2.
-    const std::uint64_t since_start = r.time > std::int64_t(log_start) ? std::uint64_t(r.time) - log_start : 0;
-    const std::uint64_t bucket = (since_start + 999) / 1000;
+    const std::size_t bucket = series_bucket(r.time > 0 ? std::uint64_t(r.time) : 0, log_start, buckets);
     if (bucket < buckets) d.healing_per_second[bucket] += r.amount;
   }
 

@@ -1,0 +1,133 @@
+#include "analysis/buffs/boon_states.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+
+#include "analysis/buffs/events.hpp"
+#include "analysis/buffs/simulator.hpp"
+#include "evtc/game_ids.hpp"
+
+namespace tessar::analysis {
+
+namespace {
+
+// Appends a point (time after the log start, value) to a series that starts at (0, 0): the first
+// point after the start is always kept; later, a point at the last point's time replaces its
+// value and a point repeating the last value is skipped.
+void add_point(report::StepSeries& s, std::int64_t time, std::int64_t log_start, std::int64_t value) {
+  const std::int64_t r = time > log_start ? time - log_start : 0;
+  if (s.size() == 1) {
+    s.push_back({r, value});
+  } else if (s.back().time == r) {
+    s.back().value = value;
+  } else if (s.back().value != value) {
+    s.push_back({r, value});
+  }
+}
+
+// The stacks one source held: +1 at each segment's start, -1 at its end, summed per time.
+report::StepSeries source_series(const std::vector<ActiveSegment>& segments, std::uint64_t source,
+                                 std::int64_t log_start) {
+  struct Change {
+    std::int64_t time;
+    std::int64_t delta;
+  };
+  std::vector<Change> changes;
+  for (const ActiveSegment& s : segments) {
+    if (s.source != source || s.from >= s.to) continue;
+    changes.push_back({s.from, +1});
+    changes.push_back({s.to, -1});
+  }
+  std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.time < b.time; });
+  report::StepSeries out{{0, 0}};
+  std::int64_t total = 0;
+  bool any = false;
+  std::int64_t last = 0;
+  for (std::size_t i = 0; i < changes.size();) {
+    const std::int64_t t = changes[i].time;
+    for (; i < changes.size() && changes[i].time == t; ++i) total += changes[i].delta;
+    const std::int64_t v = std::max<std::int64_t>(total, 0);
+    if (!any || v != last) add_point(out, t, log_start, v);
+    any = true;
+    last = v;
+  }
+  return out;
+}
+
+// The value of a series at `t`: its last point at or before `t`, 0 before the first.
+std::int64_t value_at(const report::StepSeries& s, std::size_t& cursor, std::int64_t t) {
+  while (cursor < s.size() && s[cursor].time <= t) ++cursor;
+  return cursor == 0 ? 0 : s[cursor - 1].value;
+}
+
+// Two sources of one name are shown as one: the sum of both at every time either changes.
+report::StepSeries sum_series(const report::StepSeries& a, const report::StepSeries& b) {
+  std::vector<std::int64_t> times;
+  for (const auto& p : a) times.push_back(p.time);
+  for (const auto& p : b) times.push_back(p.time);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  report::StepSeries out;
+  std::size_t ia = 0, ib = 0;
+  for (std::int64_t t : times) {
+    const std::int64_t v = value_at(a, ia, t) + value_at(b, ib, t);
+    if (out.empty() || out.back().value != v) out.push_back({t, v});
+  }
+  return out;
+}
+
+}  // namespace
+
+report::BoonStates compute_boon_states(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                                       const evtc::InstanceHistory& history, const ActorLookups& actors) {
+  report::BoonStates out;
+  const std::span<const evtc::CombatEvent> events = log.events;
+  if (events.empty()) return out;
+  std::array<std::uint32_t, evtc::kBoons.size()> ids{};
+  for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
+  CapacityMap capacities;
+  const std::vector<BuffEvent> buffs = build_buff_events(events, log.build, history, BuffIdSet(ids), &capacities);
+  const std::size_t players = actors.player_keys.size();
+  const GroupedBuffEvents groups = group_buff_events(buffs, ids, actors.player_alias, players, &actors);
+
+  // Sources are named by their player's character; every other source is "UNKNOWN".
+  std::map<std::uint64_t, std::string> names;
+  for (std::size_t p = 0; p < players; ++p) names.emplace(actors.player_keys[p], context.players[p].character);
+
+  const std::int64_t log_start = std::int64_t(events.front().time);
+  const std::int64_t end_time = std::int64_t(events.back().time);
+  for (std::size_t p = 0; p < players; ++p) {
+    for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
+      const auto list = groups.of(p, b);
+      if (list.empty()) continue;
+      const evtc::BoonRow& boon = evtc::kBoons[b];
+      const std::uint32_t capacity = boon_capacity(boon.id, capacities);
+      const std::pair key{actors.player_keys[p], boon.id};
+
+      report::StepSeries stacks{{0, 0}};
+      for (const StackPoint& s : simulate_stacks(list, capacity, boon.intensity, end_time)) {
+        add_point(stacks, s.time, log_start, boon.intensity ? s.stacks : (s.stacks != 0));
+      }
+      out.stacks.emplace(key, std::move(stacks));
+
+      const AttributedStacks attributed = simulate_attributed(list, capacity, boon.intensity, end_time);
+      std::vector<std::uint64_t> sources;
+      for (const ActiveSegment& s : attributed.segments) sources.push_back(s.source);
+      std::sort(sources.begin(), sources.end());
+      sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+      auto& by_name = out.per_source[key];
+      for (std::uint64_t source : sources) {
+        const auto named = names.find(source);
+        const std::string name = named != names.end() ? named->second : "UNKNOWN";
+        report::StepSeries series = source_series(attributed.segments, source, log_start);
+        auto [it, inserted] = by_name.emplace(name, series);
+        if (!inserted) it->second = sum_series(it->second, series);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace tessar::analysis
