@@ -1,0 +1,63 @@
+"""What a run shows: a progress bar on a terminal, one line per failed log, a closing summary."""
+
+import sys
+import time
+
+from rich.console import Console
+from rich.progress import BarColumn, MofNCompleteColumn, Progress, ProgressColumn, TimeRemainingColumn
+from rich.text import Text
+
+
+class RateColumn(ProgressColumn):
+    """Logs per second (rich's own speed columns count bytes)."""
+
+    def render(self, task):
+        speed = task.finished_speed or task.speed
+        return Text(f"{speed:.1f} logs/s" if speed else "- logs/s", style="progress.data.speed")
+
+
+class Reporter:
+    """Counts outcomes and shows them. The bar is drawn only when the error stream is a terminal
+    and not `quiet`; failures are always reported, each once, with the log's path."""
+
+    def __init__(self, total, quiet=False, stream=None):
+        self.stream = stream or sys.stderr
+        self.quiet = quiet
+        self.written = self.failed = 0
+        self.started = time.monotonic()
+        self._bar = None
+        if not quiet and self.stream.isatty():
+            self._bar = Progress(BarColumn(), MofNCompleteColumn(), RateColumn(), TimeRemainingColumn(),
+                                 console=Console(file=self.stream), transient=True)
+            self._task = self._bar.add_task("logs", total=total)
+
+    def __enter__(self):
+        if self._bar is not None:
+            self._bar.start()
+        return self
+
+    def __exit__(self, *exc):
+        if self._bar is not None:
+            self._bar.stop()
+
+    def done(self, source, error):
+        """One log finished: `error` is None or the text to report."""
+        if error is None:
+            self.written += 1
+        else:
+            self.failed += 1
+            self.say(f"{source}: {error}")
+        if self._bar is not None:
+            self._bar.advance(self._task)
+
+    def say(self, line):
+        if self._bar is not None:
+            self._bar.console.print(Text(line), soft_wrap=True)  # Text: paths are no markup
+        else:
+            print(line, file=self.stream, flush=True)
+
+    def summary(self, skipped):
+        if not self.quiet:
+            seconds = time.monotonic() - self.started
+            kept = f", {skipped} skipped (output exists; --force rewrites)" if skipped else ""
+            self.say(f"{self.written} written{kept}, {self.failed} failed, {seconds:.1f} s")
