@@ -6,11 +6,18 @@ import subprocess
 import sys
 from pathlib import Path
 
-import tessar
-import tessar_cli
-from tessar_cli.cli import main
+import pytest
 
+import tessar
 from builder import SC, Log, zevtc
+
+pytest.importorskip("rich", reason="the tessar command needs the test extra: pip install '.[test]'")
+try:
+    import tessar_cli
+except ImportError:  # a build folder on PYTHONPATH: the pure-Python package runs from source
+    sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src"))
+    import tessar_cli
+from tessar_cli.cli import main  # noqa: E402
 
 GREEN, RED = 2767, 707
 ME, ALLY, FOE = 0x10, 0x11, 0x90

@@ -13,8 +13,8 @@ import pytest
 
 import tessar
 from cli_helpers import child_env, fight_bytes, run_child, run_main
-from tessar_cli import jsontext
 from reallogs import real_log
+from tessar_cli import jsontext
 
 BROKEN_TEXT = "zevtc container error: corrupt deflate stream"
 

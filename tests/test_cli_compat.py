@@ -7,6 +7,7 @@ import datetime
 
 import pytest
 
+import cli_helpers  # noqa: F401  (finds the package)
 from tessar_cli.compat import compat, duration_text, time_end
 
 PLUS2 = datetime.timezone(datetime.timedelta(hours=2))

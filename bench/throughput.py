@@ -1,0 +1,107 @@
+"""Throughput of the `tessar parse` command over a night of logs, with one and two workers.
+
+    PYTHONPATH=build/<dir>:src python3 bench/throughput.py [--copies 10] [--runs 3]
+
+Every real log of ../shared/logs that the reader accepts is copied --copies times into a temporary
+folder; `python3 -m tessar_cli parse FOLDER -o OUT -q --force` runs with -j 1 and -j 2, each --runs
+times (median wall time, interpreter start included). The floor is zlib inflating the zip entries of
+all the same files in one process (Python's zlib). Results go to bench/throughput_results.md
+(bench.py owns bench/results.md and rewrites it whole).
+"""
+
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from pathlib import Path
+
+import tessar
+import tessar_cli
+
+BENCH = Path(__file__).resolve().parent
+LOGS = BENCH.parent.parent / "shared" / "logs"
+sys.path.insert(0, str(BENCH))
+from bench import git_commit, inflate  # noqa: E402  (the same inflation as the main benchmark)
+
+
+def readable_logs():
+    logs = []
+    for path in sorted(LOGS.iterdir()):
+        try:
+            tessar.parse_file(str(path))
+        except (OSError, ValueError):
+            continue
+        logs.append(path)
+    return logs
+
+
+def wall(args, env):
+    start = time.perf_counter()
+    subprocess.run(args, env=env, check=True)
+    return time.perf_counter() - start
+
+
+def main(argv=None):
+    opts = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    opts.add_argument("--copies", type=int, default=10)
+    opts.add_argument("--runs", type=int, default=3)
+    opts = opts.parse_args(argv)
+    if not LOGS.is_dir():
+        print(f"{LOGS} not found: nothing to measure")
+        return 1
+    logs = readable_logs()
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        {str(Path(tessar.__file__).parent), str(Path(tessar_cli.__file__).parent.parent)}))
+    with tempfile.TemporaryDirectory() as tmp:
+        folder, out = Path(tmp) / "logs", Path(tmp) / "out"
+        folder.mkdir()
+        for path in logs:
+            for i in range(opts.copies):
+                shutil.copyfile(path, folder / f"{i:02d}-{path.name}")
+        files = sorted(folder.iterdir())
+        megabytes = sum(p.stat().st_size for p in files) / 1e6
+
+        contents = [p.read_bytes() for p in files]
+        floor = []
+        for _ in range(opts.runs):
+            start = time.perf_counter()
+            for data in contents:
+                inflate(data)
+            floor.append(time.perf_counter() - start)
+        floor = statistics.median(floor)
+        del contents
+
+        seconds = {}
+        for jobs in (1, 2):
+            cmd = [sys.executable, "-m", "tessar_cli", "parse", str(folder), "-o", str(out), "-q", "--force",
+                   "-j", str(jobs)]
+            seconds[jobs] = statistics.median(wall(cmd, env) for _ in range(opts.runs))
+            print(f"-j {jobs}: {seconds[jobs]:.2f} s, {len(files) / seconds[jobs]:.1f} logs/s", flush=True)
+
+    speedup = seconds[1] / seconds[2]
+    print(f"speed-up of two workers: {speedup:.2f}; -j 2 / zlib inflation: {seconds[2] / floor:.2f}")
+    rows = "\n".join(f"| -j {j} | {s:.2f} | {len(files) / s:.1f} | {s / floor:.2f} |" for j, s in seconds.items())
+    text = (f"# Throughput of `tessar parse`\n\n"
+            f"- date: {datetime.date.today().isoformat()}; commit: {git_commit()}\n"
+            f"- machine: {len(os.sched_getaffinity(0))} cores, load average before the run "
+            f"{os.getloadavg()[0]:.2f} (a shared machine); Python {platform.python_version()}\n"
+            f"- input: {len(logs)} real logs accepted by the reader, each copied {opts.copies} times: "
+            f"{len(files)} files, {megabytes:.0f} MB; default flags; median of {opts.runs} runs of the "
+            f"whole command (interpreter start included)\n"
+            f"- floor: zlib inflating all the same files in one process: {floor:.2f} s\n\n"
+            f"| workers | wall s | logs/s | x inflate |\n|---|---:|---:|---:|\n{rows}\n\n"
+            f"Speed-up of two workers: **{speedup:.2f}**.\n")
+    (BENCH / "throughput_results.md").write_text(text, encoding="utf-8")
+    print(f"written to {BENCH / 'throughput_results.md'}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
