@@ -217,3 +217,32 @@ def test_console_script_runs_the_command():
         pytest.skip("the tessar command is not installed (run from a build folder)")
     done = subprocess.run(["tessar", "--help"], capture_output=True, text=True)
     assert done.returncode == 0 and "anonymize" in done.stdout
+
+
+def test_a_worker_process_that_dies_fails_only_its_own_log(logs, tmp_path):
+    """A stand-in module ends the worker's process on one log, as an out-of-memory kill would; the
+    logs its pool held are run again and written."""
+    (logs / "broken.evtc").unlink()
+    for i in range(4):
+        (logs / f"more-{i}.zevtc").write_bytes(fight_bytes(100 + i))
+    (logs / "crash.zevtc").write_bytes(fight_bytes())
+    shim = tmp_path / "shim"
+    shim.mkdir()
+    (shim / "tessar.py").write_text(
+        "import importlib.util, os\n"
+        f"spec = importlib.util.spec_from_file_location('tessar', {tessar.__file__!r})\n"
+        "real = importlib.util.module_from_spec(spec)\n"
+        "spec.loader.exec_module(real)\n"
+        "parse_file_ei, anonymize_file = real.parse_file_ei, real.anonymize_file\n"
+        "def parse_file(path, **flags):\n"
+        "    if path.endswith('crash.zevtc'):\n"
+        "        os._exit(9)\n"
+        "    return real.parse_file(path, **flags)\n")
+    env = child_env()
+    env["PYTHONPATH"] = os.pathsep.join([str(shim), env["PYTHONPATH"]])
+    done = subprocess.run([sys.executable, "-m", "tessar_cli", "parse", logs, "-o", tmp_path / "out", "-j", "2"],
+                          env=env, capture_output=True, text=True, timeout=300)
+    assert done.returncode == 1
+    assert [line for line in done.stderr.splitlines() if "crash" in line] == [
+        f"{logs / 'crash.zevtc'}: the worker process ended unexpectedly while handling this log"]
+    assert len(list((tmp_path / "out").rglob("*.json"))) == 6

@@ -7,11 +7,14 @@ import argparse
 import sys
 from pathlib import Path
 
+import tessar
+
 from . import runner
+from .info import info_lines
 from .logfiles import find_logs
 from .plan import plan
 from .progress import Reporter
-from .worker import FLAGS
+from .worker import FLAGS, guarded
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 
@@ -41,6 +44,7 @@ def build_parser():
 
     parse = commands.add_parser("parse", help="write each log's analysis as JSON (NAME.json, or NAME.ei.json)")
     _common(parse)
+    parse.set_defaults(usage=parse)
     parse.add_argument("--ei", action="store_true", help="the Elite Insights layout instead of the native Report")
     parse.add_argument("--compat", action="store_true",
                        help="EI files with the keys the community's top-stats tools read "
@@ -53,6 +57,7 @@ def build_parser():
 
     anonymize = commands.add_parser("anonymize", help="rename every player and wipe guilds (NAME.zevtc)")
     _common(anonymize)
+    anonymize.set_defaults(usage=anonymize)
 
     info = commands.add_parser("info", help="a few lines about one log")
     info.add_argument("path", metavar="PATH")
@@ -65,7 +70,7 @@ def main(argv=None):
     try:
         if args.command == "info":
             return _info(args)
-        return _batch(parser, args)
+        return _batch(args.usage, args)
     except KeyboardInterrupt:
         return 130
 
@@ -74,6 +79,12 @@ def _batch(parser, args):
     out = Path(args.out)
     if out.exists() and not out.is_dir():
         parser.error(f"-o {out}: not a folder")
+    dask = getattr(args, "dask", None)
+    if dask:
+        try:
+            import distributed  # noqa: F401
+        except ImportError:
+            parser.error("--dask needs dask.distributed: pip install 'tessar[dask]'")
     try:
         logs = find_logs(args.paths, exclude=out)
     except FileNotFoundError as exc:
@@ -86,21 +97,16 @@ def _batch(parser, args):
                       or (args.compat and f in ("skill_damage", "timeseries")))
         jobs, skipped, failures = plan(logs, out, ".ei.json" if ei else ".json", args.force,
                                        action="ei" if ei else "parse", flags=flags, compat=args.compat)
-    if getattr(args, "dask", None) and jobs:
-        try:
-            import distributed  # noqa: F401
-        except ImportError:
-            parser.error("--dask needs dask.distributed: pip install 'tessar[dask]'")
     if not logs:
         print(f"tessar: no logs (.evtc, .zevtc, .evtc.zip) under {', '.join(args.paths)}", file=sys.stderr)
     with Reporter(len(jobs) + len(failures), quiet=args.quiet) as reporter:
         for path, error in failures:
             reporter.done(path, error)
-        if getattr(args, "dask", None) and jobs:
+        if dask and jobs:
             try:
-                runner.run_dask(jobs, args.dask, reporter)
+                runner.run_dask(jobs, dask, reporter)
             except OSError as exc:  # no scheduler at that address
-                reporter.say(f"tessar: cannot reach the Dask scheduler at {args.dask}: {exc}")
+                reporter.say(f"tessar: cannot reach the Dask scheduler at {dask}: {exc}")
                 return EXIT_FAILED
         else:
             runner.run_local(jobs, args.jobs or runner.default_workers(), reporter)
@@ -109,16 +115,9 @@ def _batch(parser, args):
 
 
 def _info(args):
-    import tessar
-
-    from .info import info_lines
-
-    try:
-        report = tessar.parse_file(args.path)
-    except (KeyboardInterrupt, SystemExit):
-        raise
-    except BaseException as exc:  # the module's errors, its internal fault included
-        print(f"{args.path}: {exc}", file=sys.stderr)
+    report, error = guarded(lambda: tessar.parse_file(args.path))
+    if error is not None:
+        print(f"{args.path}: {error}", file=sys.stderr)
         return EXIT_FAILED
     print("\n".join(info_lines(report, Path(args.path).name)))
     return EXIT_OK

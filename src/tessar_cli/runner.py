@@ -67,11 +67,11 @@ def run_dask(jobs, address, reporter):
         for future in completed(futures):
             job = owners.pop(future)
             try:
-                data, error = future.result()
+                rendered = future.result()
             except Exception as exc:  # the task or its worker failed
-                data, error = None, worker.error_text(exc)
+                rendered = None, worker.error_text(exc)
             future.release()
-            reporter.done(job.source, error if error is not None else worker.write(job, data))
+            reporter.done(job.source, worker.write(job, rendered))
 
 
 def _size(job):

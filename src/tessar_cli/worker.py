@@ -25,12 +25,12 @@ def error_text(exc):
     return str(exc) or type(exc).__name__
 
 
-def _guarded(step):
-    """step() or the text of the error it raised. The module's internal-fault type derives from
-    BaseException, so only the interpreter's own exits pass through."""
+def guarded(step):
+    """(step(), None), or (None, the text of the error it raised). The module's internal-fault type
+    derives from BaseException, so only the interpreter's own exits pass through."""
     try:
         return step(), None
-    except (KeyboardInterrupt, SystemExit, GeneratorExit):
+    except (KeyboardInterrupt, SystemExit):
         raise
     except BaseException as exc:
         return None, error_text(exc)
@@ -48,23 +48,22 @@ def render(job):
     return jsontext.dumps(doc)
 
 
-def run(job):
-    """Do the whole job here; returns None on success or the error text."""
-    if job.action == "anonymize":
-        return _guarded(lambda: tessar.anonymize_file(job.source, job.output))[1]
-    data, error = render_guarded(job)
+def render_guarded(job):
+    """(JSON bytes, None) or (None, error text): the half of a parse job that may run remotely."""
+    return guarded(lambda: render(job))
+
+
+def write(job, rendered):
+    """Write the output of `render_guarded(job)` here; None or the error text."""
+    data, error = rendered
     if error is None:
-        error = write(job, data)
+        error = guarded(lambda: write_atomic(job.output, data))[1]
+        error = error and f"cannot write {job.output}: {error}"
     return error
 
 
-def render_guarded(job):
-    """(JSON bytes, None) or (None, error text): the remote half of a parse job, whose output the
-    caller writes."""
-    return _guarded(lambda: render(job))
-
-
-def write(job, data):
-    """Write a rendered output; None or the error text."""
-    error = _guarded(lambda: write_atomic(job.output, data))[1]
-    return error and f"cannot write {job.output}: {error}"
+def run(job):
+    """Do the whole job here; None on success or the error text."""
+    if job.action == "anonymize":
+        return guarded(lambda: tessar.anonymize_file(job.source, job.output))[1]
+    return write(job, render_guarded(job))
