@@ -23,7 +23,8 @@ STUB = MODULE_DIR / "tessar.pyi" if INSTALLED else REPO / "src" / "python" / "te
 
 def mypy(tmp_path, *args):
     """Run a mypy tool in a child process. An installed module's stub must be found where it was
-    installed; a build folder's module gets the source stub through MYPYPATH."""
+    installed (mypy reads the stub-only package); a build folder's module gets the source stub
+    through MYPYPATH."""
     pytest.importorskip("mypy")
     env = dict(child_env(), MYPY_CACHE_DIR=str(tmp_path / "cache"))
     if not INSTALLED:
@@ -37,6 +38,7 @@ def mypy(tmp_path, *args):
 def test_stub_matches_the_built_module(tmp_path):
     if INSTALLED:
         assert (MODULE_DIR / "py.typed").is_file()
+        assert (MODULE_DIR / "tessar-stubs" / "__init__.pyi").read_bytes() == STUB.read_bytes()
     done = mypy(tmp_path, "mypy.stubtest", "tessar")
     assert done.returncode == 0, done.stdout + done.stderr
 
