@@ -3,20 +3,24 @@
     PYTHONPATH=build/<dir> python3 bench/bench.py [--quick]
 
 Inputs: the real WvW log wvw-20260430.zevtc and the largest real log (both from ../shared/logs,
-skipped when that folder is absent) and a synthetic fight of about two million events, generated
+skipped when that folder is absent) and synthetic fights of 2, 0.2 and 8 million events, generated
 once into bench/_work/ and reused while the generator and its parameters are unchanged.
 
-Per input, each mode runs a few times and the median counts:
+Per input, each mode runs a few times and the fastest run counts (CPU time of this process: other
+work on a shared machine slows a run down, never speeds it up):
   inflate     zlib raw inflation of the zip entry, the floor every parse has to pay
-  decode      tessar.parse_bytes on the file's bytes (container, decoding, default analysis)
-  parse       tessar.parse_file, default flags
+  parse       tessar.parse_bytes on the file's bytes, default flags
+  heavy       tessar.parse_bytes with skill_damage, timeseries and rotation
+  file        tessar.parse_file, default flags
   parse-all   tessar.parse_file, every flag set
-  ei-all      tessar.parse_file_ei, every flag set ("n/a" while it is not available)
+  ei-all      tessar.parse_file_ei, every flag set
+The 0.2 and 8 million event fights run inflate and parse only: with the 2 million one they show
+whether the cost stays linear in the log (LINEARITY_TARGET).
 Peak memory is the growth of the peak resident size over one call, measured in a fresh child
 process per input and mode after the input bytes are loaded, against the raw image size.
 Results are printed and written to bench/results.md, each row marked against the targets below
-(TIME_TARGETS, MEMORY_TARGET). A section of that file headed "## Profile" (written by hand from a
-perf run) is kept when the file is rewritten.
+(TIME_TARGETS, MEMORY_TARGETS, LINEARITY_TARGET). A section of that file headed "## Profile"
+(written by hand from a perf run) is kept when the file is rewritten.
 """
 
 import datetime
@@ -25,7 +29,6 @@ import multiprocessing
 import os
 import platform
 import resource
-import statistics
 import struct
 import subprocess
 import sys
@@ -41,13 +44,17 @@ sys.path.insert(0, str(REPO / "tests"))
 tessar = None  # imported in main() or, in a child, from the directory the parent found it in
 
 SYNTHETIC = dict(events=2_000_000, seed=1, build="20260430")
+SCALING_EVENTS = (200_000, 8_000_000)  # with SYNTHETIC's size, the linearity check
 ALL_FLAGS = dict(replay=True, skill_damage=True, timeseries=True, missiles=True, rotation=True, modifiers=True)
-MODES = ("inflate", "decode", "parse", "parse-all", "ei-all")
+HEAVY_FLAGS = dict(skill_damage=True, timeseries=True, rotation=True)
+MODES = ("inflate", "parse", "heavy", "file", "parse-all", "ei-all")
+SCALING_MODES = ("inflate", "parse")
 BUDGET_S = 1.0  # time per mode and input; every mode runs at least 3 times
 # Targets of this round: time as a multiple of inflation per mode, peak memory as a multiple of
-# the raw image.
-TIME_TARGETS = {"parse": 3.0, "parse-all": 3.5}
-MEMORY_TARGET = 2.5
+# the raw image per mode, and the largest spread of the parse ratio over the synthetic sizes.
+TIME_TARGETS = {"parse": 1.0, "heavy": 1.5}
+MEMORY_TARGETS = {"parse": 1.5}
+LINEARITY_TARGET = 0.15
 
 
 def zip_entry(data):
@@ -71,9 +78,11 @@ def event_count(raw):
 def run(mode, path, data):
     if mode == "inflate":
         return inflate(data)
-    if mode == "decode":
-        return tessar.parse_bytes(data)
     if mode == "parse":
+        return tessar.parse_bytes(data)
+    if mode == "heavy":
+        return tessar.parse_bytes(data, **HEAVY_FLAGS)
+    if mode == "file":
         return tessar.parse_file(str(path))
     if mode == "parse-all":
         return tessar.parse_file(str(path), **ALL_FLAGS)
@@ -95,40 +104,41 @@ def inputs():
             found.append(largest)
     else:
         print(f"{LOGS} not found: real logs skipped")
-    found.append(synthetic_fight())
+    found.append(synthetic_fight(SYNTHETIC["events"]))
     return found
 
 
-def synthetic_fight():
+def synthetic_fight(events):
     import synthetic
     # The file name carries the parameters and a digest of the generator, so a stale file is
     # never reused.
     digest = hashlib.sha256(b"".join((REPO / "tests" / f).read_bytes()
                                      for f in ("synthetic.py", "builder.py"))).hexdigest()[:8]
-    path = WORK / "synthetic-{events}-s{seed}-{build}-{digest}.zevtc".format(digest=digest, **SYNTHETIC)
+    params = dict(SYNTHETIC, events=events)
+    path = WORK / "synthetic-{events}-s{seed}-{build}-{digest}.zevtc".format(digest=digest, **params)
     if not path.exists():
         WORK.mkdir(exist_ok=True)
-        for old in WORK.glob("synthetic-*.zevtc"):
+        for old in WORK.glob(f"synthetic-{events}-*.zevtc"):
             old.unlink()
         print(f"generating {path.name} ...")
-        synthetic.write(path, **SYNTHETIC)
+        synthetic.write(path, **params)
     return path
 
 
 def time_mode(mode, path, data):
-    """Median seconds of a few runs, or None when the mode is not available yet."""
+    """CPU seconds of the fastest of a few runs, or None when the mode is not available."""
     try:
-        start = time.perf_counter()
+        start = time.process_time()
         run(mode, path, data)
-        first = time.perf_counter() - start
+        first = time.process_time() - start
     except NotImplementedError:
         return None
     times = []
     for _ in range(max(3, min(50, int(BUDGET_S / max(first, 1e-6))))):
-        start = time.perf_counter()
+        start = time.process_time()
         run(mode, path, data)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        times.append(time.process_time() - start)
+    return min(times)
 
 
 def peak_growth(ctx, mode, path):
@@ -186,12 +196,14 @@ def main(argv):
         BUDGET_S = 0.1
     rows = []
     print("  ".join(c.rjust(w) for c, w in zip(COLUMNS, WIDTHS)))
-    for path in inputs():
+    runs = [(path, MODES) for path in inputs()]
+    runs += [(synthetic_fight(events), SCALING_MODES) for events in SCALING_EVENTS]
+    for path, modes in runs:
         data = path.read_bytes()
         raw = inflate(data)
         events = event_count(raw)
         floor = None
-        for mode in MODES:
+        for mode in modes:
             seconds = time_mode(mode, path, data)
             floor = seconds if mode == "inflate" else floor
             peak = peak_growth(ctx, mode, path) if seconds is not None else None
@@ -201,12 +213,15 @@ def main(argv):
 
     header = "| " + " | ".join(COLUMNS) + " |\n|---|---|---:|---:|---:|---:|---:|---:|---|\n"
     table = header + "\n".join("| " + " | ".join(format_row(r)) + " |" for r in rows)
+    table += "\n\n" + linearity_text(rows)
+    print("\n" + linearity_text(rows))
     text = (f"# Benchmark results\n\n"
             f"- date: {datetime.date.today().isoformat()}\n"
             f"- commit: {git_commit()}\n"
             f"- machine: {len(os.sched_getaffinity(0))} cores (nproc), {platform.machine()}, {platform.system()} "
             f"{platform.release()}; Python {platform.python_version()}\n"
-            f"- method: median of several runs per mode (at least 3, about {BUDGET_S:g} s each); "
+            f"- method: CPU time of the fastest of several runs per mode (at least 3, about {BUDGET_S:g} s "
+            f"each), so that other work on the machine adds as little as it can; "
             f"peak memory is the growth of the peak RSS over one call in a fresh process, "
             f"'x raw' its ratio to the inflated EVTC image (Python's zlib alone, the inflate row, "
             f"peaks at about 2 x raw: it collects the output in blocks and joins them)\n"
@@ -227,15 +242,28 @@ WIDTHS = (46, 9, 8, 9, 12, 9, 8, 6, 6)
 
 def targets_text():
     return "; ".join([f"{mode} <= {limit:g} x inflate" for mode, limit in TIME_TARGETS.items()]
-                     + [f"peak memory of every parsing mode <= {MEMORY_TARGET:g} x raw image"])
+                     + [f"peak memory of {mode} <= {limit:g} x raw image" for mode, limit in MEMORY_TARGETS.items()]
+                     + [f"parse ratios of the synthetic fights within {LINEARITY_TARGET:.0%} of each other"])
 
 
 def verdict(mode, ratio, memory):
     """'ok' or 'MISSED' for the rows that have targets, '' for the others."""
-    if mode == "inflate":
+    if mode not in TIME_TARGETS and mode not in MEMORY_TARGETS:
         return ""
-    met = memory <= MEMORY_TARGET and ratio <= TIME_TARGETS.get(mode, float("inf"))
+    met = memory <= MEMORY_TARGETS.get(mode, float("inf")) and ratio <= TIME_TARGETS.get(mode, float("inf"))
     return "ok" if met else "MISSED"
+
+
+def linearity_text(rows):
+    """The spread of the default parse ratio over the synthetic fights of every size."""
+    ratios = {events: seconds / floor for name, mode, events, seconds, floor, _, _ in rows
+              if mode == "parse" and name.startswith("synthetic-") and seconds is not None}
+    if len(ratios) < 2:
+        return "linearity: fewer than two synthetic sizes measured"
+    spread = max(ratios.values()) / min(ratios.values()) - 1
+    listed = ", ".join(f"{events:,} events {ratio:.2f}" for events, ratio in sorted(ratios.items()))
+    met = "ok" if spread <= LINEARITY_TARGET else "MISSED"
+    return f"linearity: parse / inflate on the synthetic fights: {listed}; spread {spread:.0%} ({met})"
 
 
 def format_row(r):

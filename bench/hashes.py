@@ -5,8 +5,9 @@
     PYTHONPATH=build/<dir> python3 bench/hashes.py | diff before.txt -
 
 Inputs: every real log in ../shared/logs (when present) and synthetic fights of both event
-encodings (generated once into bench/_work/). Flag sets: default, each flag alone, all six. A
-change of code that must not change behaviour leaves every line as it was.
+encodings (generated once into bench/_work/). Outputs: the Report and the EI document, each with
+default flags, each flag alone and all six. A change of code that must not change behaviour leaves
+every line as it was.
 """
 
 import hashlib
@@ -42,19 +43,21 @@ def synthetic_inputs():
         yield path
 
 
-def fingerprint(data, flags):
+def fingerprint(parse, source, flags):
     try:
-        report = tessar.parse_bytes(data, **flags)
+        result = parse(source, **flags)
     except Exception as e:  # the error is part of the behaviour
         return f"{type(e).__name__}: {e}"
-    return hashlib.sha256(json.dumps(report, sort_keys=False).encode()).hexdigest()[:20]
+    return hashlib.sha256(json.dumps(result, sort_keys=False).encode()).hexdigest()[:20]
 
 
 def main():
     for path in list(all_real_logs()) + list(synthetic_inputs()):
         data = path.read_bytes()
         for name, flags in FLAG_SETS:
-            print(f"{path.name} {name} {fingerprint(data, flags)}", flush=True)
+            print(f"{path.name} {name} {fingerprint(tessar.parse_bytes, data, flags)}", flush=True)
+        for name, flags in FLAG_SETS:
+            print(f"{path.name} ei-{name} {fingerprint(tessar.parse_file_ei, str(path), flags)}", flush=True)
 
 
 if __name__ == "__main__":

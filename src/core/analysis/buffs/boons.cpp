@@ -26,7 +26,7 @@ std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
   for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
   const BuffIdSet tracked(ids);
   CapacityMap capacities;
-  const std::vector<BuffEvent> events = build_buff_events(in.events, in.log.build, in.history, tracked, &capacities);
+  const BuffEvents events = build_buff_events(in.events, in.log.build, in.history, tracked, &capacities);
   
   // Sources become player actor keys, so generation counts all of a player's agents as one. The
   // stack counts for uptime do not look at sources, so one grouping serves both.

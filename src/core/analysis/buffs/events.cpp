@@ -154,7 +154,7 @@ struct StackHistory {
   bool has_stack_events = false;  // any stack-active or stack-reset state change in the log
 
   void collect(const evtc::CombatEvent& e, bool new_encoding, bool base_from_value);
-  void correct(std::vector<BuffEvent>& out);
+  void correct(BuffEvents& out);
 };
 
 void StackHistory::collect(const evtc::CombatEvent& e, bool new_encoding, bool base_from_value) {
@@ -187,7 +187,7 @@ void StackHistory::collect(const evtc::CombatEvent& e, bool new_encoding, bool b
   }
 }
 
-void StackHistory::correct(std::vector<BuffEvent>& out) {
+void StackHistory::correct(BuffEvents& out) {
   if (!has_stack_events || applications.empty()) return;
   sort_by_key_then_time(applications);
   sort_by_key_then_time(changes);
@@ -247,13 +247,15 @@ void note_buff_capacity(const evtc::CombatEvent& e, CapacityMap& capacities) {
   }
 }
 
-std::vector<BuffEvent> build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
+BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
                                          const evtc::InstanceHistory& history, const BuffIdSet& tracked,
                                          CapacityMap* capacities) {
   const bool new_encoding = evtc::new_event_encoding(build);
   const bool correct = eight_digits(build) && build > std::string_view("20210529");
   const bool base_from_value = build < std::string_view("20231107");
-  std::vector<BuffEvent> out;
+  // Room for every event up front: only the part the list fills is ever touched.
+  BuffEvents out;
+  out.reserve(events.size());
   StackHistory stacks;
   for (const auto& e : events) {
     if (correct && (e.is_statechange == kStackActive || e.is_statechange == kStackReset)) stacks.has_stack_events = true;

@@ -10,6 +10,7 @@
 
 #include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
+#include "util/bytes.hpp"
 
 namespace tessar::analysis {
 
@@ -47,10 +48,13 @@ class BuffIdSet {
 // tracked buffs (a later one wins; capped at 99; a zero maximum is ignored).
 using CapacityMap = std::map<std::uint32_t, std::uint32_t>;
 
+// A log's buff events: a large list, grown without copies into huge pages where granted.
+using BuffEvents = LargeArray<BuffEvent>;
+
 // The buff events of the tracked ids, in log order, with the remaining-duration correction
 // already applied. `build` is the header's build text; it picks the encoding. When `capacities`
 // is given it is filled in the same pass (see build_capacity_map), saving a scan of a big log.
-std::vector<BuffEvent> build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
+BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
                                          const evtc::InstanceHistory& history, const BuffIdSet& tracked,
                                          CapacityMap* capacities = nullptr);
 

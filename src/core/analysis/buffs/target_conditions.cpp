@@ -86,7 +86,7 @@ report::TargetConditions compute_target_conditions(std::span<const evtc::CombatE
 
   // Only conditions on enemies matter; a player source is named by its actor key so that all of
   // one player's agents are one source.
-  std::vector<BuffEvent> buffs = build_buff_events(events, build, history, ids);
+  BuffEvents buffs = build_buff_events(events, build, history, ids);
   std::erase_if(buffs, [&](const BuffEvent& b) { return !actors.is_enemy(b.target); });
   if (buffs.empty()) return result;
   for (BuffEvent& b : buffs) {
