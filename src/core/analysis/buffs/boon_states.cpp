@@ -88,7 +88,7 @@ report::BoonStates compute_boon_states(const evtc::ParsedLog& log, const wvw::Fi
   std::array<std::uint32_t, evtc::kBoons.size()> ids{};
   for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
   CapacityMap capacities;
-  const std::vector<BuffEvent> buffs = build_buff_events(events, log.build, history, BuffIdSet(ids), &capacities);
+  const BuffEvents buffs = build_buff_events(events, log.build, history, BuffIdSet(ids), &capacities);
   const std::size_t players = actors.player_keys.size();
   const GroupedBuffEvents groups = group_buff_events(buffs, ids, actors.player_alias, players, &actors);
 
