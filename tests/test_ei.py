@@ -2,6 +2,7 @@
 forms, on small built fights whose values are worked out by hand beside each case."""
 
 import json
+import struct
 
 import pytest
 
@@ -437,6 +438,143 @@ def test_active_time_is_the_activity_span_minus_dead_time(tmp_path):
     player = ei(log, tmp_path)["players"][0]
     assert player["combatReplayData"] == {"dead": [[20000, 30000]], "down": [], "end": 62000, "start": 2000}
     assert player["activeTimes"] == [50000]
+
+
+# --- combat replay ------------------------------------------------------------------------------
+
+I64_MIN, I64_MAX = -2**63, 2**63 - 1
+P1 = 0x11  # another squad player
+
+
+def vector(time, agent, kind, x, y, z=0.0):
+    """A position, velocity or facing state change: x and y packed into dst_agent, z into value."""
+    packed = struct.unpack("<Q", struct.pack("<ff", x, y))[0]
+    return dict(time=time, src_agent=agent, dst_agent=packed, value=struct.unpack("<i", struct.pack("<f", z))[0],
+                is_statechange=kind)
+
+
+def map_event(map_id):
+    return dict(time=0, src_agent=map_id, is_statechange=SC.MAP_ID)
+
+
+def replay_of(doc, who=0):
+    return doc["players"][who]["combatReplayData"]
+
+
+# On map 1099 (a square image of 73 728 world units on a 750 pixel canvas) x is 375 + x * 750 / 73728.
+@pytest.mark.parametrize("velocity, xs", [(None, [375, 375, 375, 375.763]),
+                                          ((1.0, 0.0), [375, 375.305, 375.61, 375.916])],
+                         ids=["still: long gaps hold", "moving: blended from the last tick"])
+def test_replay_clock_anchor_and_stillness(tmp_path, velocity, xs):
+    # Positions x 0 at 0 ms and x 100 at 1000 ms; ticks -300, 0, 300, ... up to the 1500 ms fight;
+    # the window [0, 1000] keeps 0, 300, 600 and 900.
+    events = [map_event(1099), vector(0, ME, SC.POSITION, 0.0, 10.0, 1.0), vector(1000, ME, SC.POSITION, 100.0, 10.0, 1.0)]
+    if velocity:
+        events.append(vector(0, ME, SC.VELOCITY, *velocity))
+    replay = replay_of(ei(fight(events, end=1500), tmp_path, replay=True))
+    assert (replay["start"], replay["end"]) == (0, 1000)
+    assert [x for x, _ in replay["positions"]] == xs
+    assert {y for _, y in replay["positions"]} == {374.898}
+    assert replay["orientations"] == []
+    assert replay["dc"] == [[I64_MIN, 0], [1000, I64_MAX]]
+    assert replay["iconURL"] == "https://img.tessar.dev/p/40.png"  # Guardian
+
+
+def test_pixels_and_metadata_on_a_listed_map(tmp_path):
+    # Eternal Battlegrounds: the world origin, and the image's top-left corner (-35914, 39114)
+    # as the map's position.
+    doc = ei(fight([map_event(38), vector(0, ME, SC.POSITION, 0.0, 0.0, 1.0)]), tmp_path, replay=True)
+    assert replay_of(doc)["positions"][0] == [348.774, 397.888]
+    assert doc["combatReplayMetaData"] == {
+        "inchToPixel": 0.01, "pollingRate": 300, "sizes": [716, 750],
+        "maps": [{"url": "https://img.tessar.dev/m/38.png", "interval": [0, 60000], "position": [0, 0]}]}
+
+
+def test_a_zero_length_fight_has_metadata_without_maps(tmp_path):
+    log = Log(build=CLASSIC)
+    log.player(ME, character="Alpha", account=":Alpha.1")
+    log.event(**map_event(95))
+    log.event(time=0, is_statechange=SC.TEAM_CHANGE, src_agent=ME, value=GREEN)
+    log.event(time=0, is_statechange=SC.POV, src_agent=ME)
+    meta = ei(log, tmp_path, replay=True)["combatReplayMetaData"]
+    assert meta == {"inchToPixel": 0.009, "pollingRate": 300, "sizes": [523, 750], "maps": []}
+
+
+@pytest.mark.parametrize("with_placeholder, pixel", [(False, [375.75, 374.25]), (True, [750, 0])],
+                         ids=["one player", "a player without positions widens the square"])
+def test_fitted_square_on_an_unlisted_map(tmp_path, with_placeholder, pixel):
+    # One position (1000.5, 2000.5): the square [750, 1250] x [1750, 2250] drawn as 800 pixels on a
+    # 750 pixel canvas. A squad player without positions sits at (-2^31, -2^31), which then spans
+    # the square on its own (and is drawn at its corner).
+    log = fight([vector(0, ME, SC.POSITION, 1000.5, 2000.5, 1.0),
+                 dict(time=0, is_statechange=SC.TEAM_CHANGE, src_agent=P1, value=GREEN)])
+    if with_placeholder:
+        log.player(P1, character="P1", account=":P1.1")
+    doc = ei(log, tmp_path, replay=True)
+    assert "combatReplayMetaData" not in doc
+    assert replay_of(doc)["positions"][0] == pixel
+    if with_placeholder:
+        assert replay_of(doc, 1)["positions"][0] == [0, 750]
+
+
+@pytest.mark.parametrize("x, y, z, kept", [(0.0, 0.0, 0.0, False), (30000.0, 30000.0, 0.0, False),
+                                           (24000.0, 32000.0, 0.0, True), (1.0, float("nan"), 0.0, False)],
+                         ids=["origin", "beyond 40 000", "exactly 40 000", "not finite"])
+def test_implausible_positions_are_skipped(tmp_path, x, y, z, kept):
+    doc = ei(fight([map_event(1099), vector(0, ME, SC.POSITION, x, y, z)]), tmp_path, replay=True)
+    first = replay_of(doc)["positions"][0]
+    # A skipped position leaves the squad player at its placeholder far off the map.
+    assert first == [619.141, 49.479] if kept else first[0] < -1e6
+
+
+@pytest.mark.parametrize("facing, angle", [((1.0, 0.0), 0), ((0.0, 1.0), -90), ((-1.0, 0.0), -180),
+                                           ((1.0, 1.0), -45)])
+def test_orientations(tmp_path, facing, angle):
+    doc = ei(fight([vector(0, ME, SC.POSITION, 5.0, 5.0, 1.0), vector(0, ME, SC.FACING, *facing)]), tmp_path,
+             replay=True)
+    orientations = replay_of(doc)["orientations"]
+    assert orientations and set(orientations) == {angle}
+
+
+STATUS_WINDOWS = [
+    ("spawn 100 ms after the first event", [(1100, 6)], 1100, 5000,
+     [[I64_MIN, 1000], [1000, 1100], [5000, I64_MAX]]),
+    ("and a despawn at 4 s", [(1100, 6), (4000, 7)], 1100, 4000,
+     [[I64_MIN, 1000], [1000, 1100], [4000, 5000], [5000, I64_MAX]]),
+    ("a spawn 40 ms after adds no dc span", [(1040, 6)], 1040, 5000, [[I64_MIN, 1000], [5000, I64_MAX]]),
+]
+
+
+@pytest.mark.parametrize("statuses, start, end, dc", [c[1:] for c in STATUS_WINDOWS], ids=[c[0] for c in STATUS_WINDOWS])
+def test_target_replay_window_and_disconnects(tmp_path, statuses, start, end, dc):
+    # Gamma is first seen at 1 s and last at 5 s, in a fight of 10 s; it never moves.
+    log = Log(build=CLASSIC)
+    log.player(ME, character="Alpha", account=":Alpha.1")
+    log.player(FOE2, character="Gamma", account=":Gamma.3", profession=8)
+    log.event(time=0, is_statechange=SC.TEAM_CHANGE, src_agent=ME, value=GREEN)
+    log.event(time=0, is_statechange=SC.POV, src_agent=ME)
+    log.event(time=1000, is_statechange=SC.TEAM_CHANGE, src_agent=FOE2, value=RED)
+    for t, kind in statuses:
+        log.event(time=t, is_statechange=kind, src_agent=FOE2)
+    log.event(time=5000, is_statechange=SC.HEALTH_UPDATE, src_agent=FOE2)
+    log.event(time=10000, is_statechange=SC.HEALTH_UPDATE, src_agent=ME)
+    [gamma] = ei(log, tmp_path, replay=True)["targets"]
+    assert gamma["combatReplayData"] == {
+        "start": start, "end": end, "dc": dc, "dead": [], "down": [], "positions": [], "orientations": [],
+        "iconURL": "https://img.tessar.dev/p/30.png"}  # Necromancer
+
+
+def test_player_targets_take_the_records_after_the_players(tmp_path):
+    doc = ei(fight([map_event(1099), vector(0, FOE2, SC.POSITION, 0.0, 10.0, 1.0),
+                    status(100, SC.CHANGE_DOWN, FOE2), status(200, SC.CHANGE_DEAD, FOE2)]), tmp_path, replay=True)
+    beta, gamma = (t["combatReplayData"] for t in doc["targets"])
+    assert beta["positions"] == [] and beta["iconURL"] == "https://img.tessar.dev/p/28.png"  # Scourge
+    assert gamma["positions"][0] == [375, 374.898]
+    assert (gamma["down"], gamma["dead"]) == ([[100, 200]], [[200, I64_MAX]])
+    # Without the flag the targets have no replay data and the players only their activity.
+    doc = ei(fight(), tmp_path)
+    assert all("combatReplayData" not in t for t in doc["targets"])
+    assert set(replay_of(doc)) == {"dead", "down", "end", "start"}
 
 
 # --- number forms -------------------------------------------------------------------------------

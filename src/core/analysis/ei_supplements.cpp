@@ -10,6 +10,7 @@
 #include "analysis/damage/enemy_distribution.hpp"
 #include "analysis/input.hpp"
 #include "analysis/replay/activity.hpp"
+#include "analysis/replay/ei_replay.hpp"
 #include "analysis/series/enemy_series.hpp"
 #include "analysis/series/health_series.hpp"
 #include "analysis/support/healing_detail.hpp"
@@ -55,6 +56,7 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
   s.skill_damage = options.skill_damage;
   s.timeseries = options.timeseries;
   s.activity = build_activity_records(events, context);
+  if (options.replay) s.replay = build_ei_replay(events, context);
   if (!options.skill_damage && !options.timeseries) return s;
 
   const ActorLookups actors = build_actor_lookups(context);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/value.hpp"
@@ -21,13 +22,16 @@ struct Mapping {
   std::size_t player_count = 0;
   const std::vector<report::Enemy>& targets;       // the EI target list
   const report::EiSupplements& supplements;
+  // The replay records when they match the players and the player targets, else null.
+  const report::EiReplayData* replay = nullptr;
 
   // The team id of a colour: the fight's own, else the usual id of that colour, else 0.
   std::uint32_t team_id(const std::string& colour) const;
 };
 
 json::Value player_object(report::PlayerOut& player, std::size_t position, const Mapping& m);
-json::Value target_object(const report::Enemy& target, const Mapping& m);
+// `replay_record` is the target's replay record, or null.
+json::Value target_object(const report::Enemy& target, const report::ReplayRecord* replay_record, const Mapping& m);
 
 // The EI layout has one entry per fight phase; we have one phase, the whole fight.
 inline json::Value one_phase(json::Value v) {
@@ -62,6 +66,13 @@ const V* find_key(const std::optional<std::map<K, V>>& map, const K& key) {
 }
 
 inline json::Value zeros(std::size_t n) { return json::UIntRuns{{{0, n}}}; }
+
+// The movement of a replay record, its disconnected spans and the actor's icon.
+void add_replay_track(json::Object& o, const report::ReplayRecord& r, std::string_view profession,
+                      std::string_view elite_spec);
+
+// [[start, end], ...] of signed spans.
+json::Value signed_pairs(const std::vector<report::SignedInterval>& spans);
 
 // [[time, value], ...] of a step series.
 json::Value step_pairs(const report::StepSeries& series);

@@ -215,7 +215,7 @@ std::uint64_t active_time(const report::ActivityRecord& r) {
   return span > dead ? span - dead : 0;
 }
 
-Value combat_replay_data(const report::ActivityRecord& r) {
+Object combat_replay_data(const report::ActivityRecord& r) {
   Object o;
   o.set("dead", interval_pairs(r.dead_intervals));
   o.set("down", interval_pairs(r.down_intervals));
@@ -499,7 +499,9 @@ Value player_object(PlayerOut& p, std::size_t position, const Mapping& m) {
   const auto& activity = m.supplements.activity;
   const report::ActivityRecord& a = position < activity.size() ? activity[position] : none;
   o.set("activeTimes", one_phase(count(active_time(a))));
-  o.set("combatReplayData", combat_replay_data(a));
+  Object replay = combat_replay_data(a);
+  if (m.replay) add_replay_track(replay, m.replay->records[position], p.profession, p.elite_spec);
+  o.set("combatReplayData", std::move(replay));
 
   if (p.skill_damage) add_skill_damage(o, p, m);
   if (p.per_second) add_per_second(o, p, m);

@@ -52,7 +52,7 @@ Value condition_buffs(const report::Enemy& t, const Mapping& m) {
 
 }  // namespace
 
-Value target_object(const report::Enemy& t, const Mapping& m) {
+Value target_object(const report::Enemy& t, const report::ReplayRecord* replay_record, const Mapping& m) {
   Object o;
   const std::uint64_t damage = t.damage_to_squad.value_or(0);
   Object dps;
@@ -66,6 +66,15 @@ Value target_object(const report::Enemy& t, const Mapping& m) {
   o.set("profession", profession_of(t));
   o.set("teamID", count(m.team_id(t.team)));
   if (t.instance_id) o.set("instanceID", count(*t.instance_id));
+  if (replay_record) {
+    Object replay;
+    replay.set("dead", signed_pairs(replay_record->dead_intervals));
+    replay.set("down", signed_pairs(replay_record->down_intervals));
+    replay.set("end", signed_int(replay_record->end_ms));
+    replay.set("start", signed_int(replay_record->start_ms));
+    add_replay_track(replay, *replay_record, t.profession.value_or(""), t.elite_spec.value_or(""));
+    o.set("combatReplayData", std::move(replay));
+  }
 
   const report::EnemySeries* series = find_key(m.supplements.enemy_series, t.id);
   o.set("damage1S", one_phase(series ? Value(json::UIntArray{series->damage}) : zeros(m.series_length)));

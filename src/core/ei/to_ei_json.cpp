@@ -6,6 +6,7 @@
 #include "ei/mapping.hpp"
 #include "ei/number_forms.hpp"
 #include "evtc/game_ids.hpp"
+#include "util/image_urls.hpp"
 
 namespace tessar::ei {
 
@@ -34,6 +35,27 @@ Value step_pairs(const report::StepSeries& series) {
   a.reserve(series.size());
   for (const report::StepPoint& p : series) a.push_back(Array{signed_int(p.time), signed_int(p.value)});
   return a;
+}
+
+Value signed_pairs(const std::vector<report::SignedInterval>& spans) {
+  Array a;
+  a.reserve(spans.size());
+  for (const auto& [start, end] : spans) a.push_back(Array{signed_int(start), signed_int(end)});
+  return a;
+}
+
+void add_replay_track(Object& o, const report::ReplayRecord& r, std::string_view profession,
+                      std::string_view elite_spec) {
+  Array positions;
+  positions.reserve(r.positions.size());
+  for (const auto& [x, y] : r.positions) positions.push_back(Array{single(x), single(y)});
+  Array orientations;
+  orientations.reserve(r.orientations.size());
+  for (double a : r.orientations) orientations.push_back(single(a));
+  o.set("dc", signed_pairs(r.dc_intervals));
+  o.set("iconURL", std::string(profession_icon_url(profession, elite_spec)));
+  o.set("orientations", std::move(orientations));
+  o.set("positions", std::move(positions));
 }
 
 namespace {
@@ -74,6 +96,23 @@ Object skill_map(const std::map<std::uint32_t, report::SkillInfo>& skills) {
   return o;
 }
 
+Object replay_metadata(const report::ReplayMetadata& meta) {
+  Array maps;
+  for (const report::ReplayMapEntry& e : meta.maps) {
+    Object entry;
+    entry.set("interval", Array{count(e.interval_start), count(e.interval_end)});
+    entry.set("position", Array{single(e.x), single(e.y)});
+    entry.set("url", e.url);
+    maps.push_back(std::move(entry));
+  }
+  Object o;
+  o.set("inchToPixel", single(meta.inch_to_pixel));
+  o.set("maps", std::move(maps));
+  o.set("pollingRate", signed_int(meta.polling_rate));
+  o.set("sizes", Array{signed_int(meta.canvas_width), signed_int(meta.canvas_height)});
+  return o;
+}
+
 Object wvw_map_data(const Mapping& m) {
   Object o;
   o.set("blueTeamID", count(m.team_id("blue")));
@@ -111,9 +150,22 @@ Value to_ei_json(report::Report&& report, report::EiSupplements&& supplements) {
   doc.set("success", true);
   doc.set("wvWMapData", wvw_map_data(m));
 
+  // Replay records are used only when there is one per player and per player target: players
+  // take theirs by position, player targets the ones after, in target order.
+  const std::size_t player_targets =
+      std::size_t(std::count_if(m.targets.begin(), m.targets.end(), [](const report::Enemy& t) { return t.is_player; }));
+  if (supplements.replay && supplements.replay->records.size() == m.player_count + player_targets) {
+    m.replay = &*supplements.replay;
+    if (m.replay->metadata) doc.set("combatReplayMetaData", replay_metadata(*m.replay->metadata));
+  }
+
   Array targets;
   targets.reserve(m.targets.size());
-  for (const report::Enemy& t : m.targets) targets.push_back(target_object(t, m));
+  std::size_t next_record = m.player_count;
+  for (const report::Enemy& t : m.targets) {
+    const report::ReplayRecord* record = m.replay && t.is_player ? &m.replay->records[next_record++] : nullptr;
+    targets.push_back(target_object(t, record, m));
+  }
   doc.set("targets", std::move(targets));
 
   Array players;

@@ -22,6 +22,46 @@ struct ActivityRecord {
   std::uint64_t last_activity_ms = 0;
 };
 
+// ---- EI combat replay ----
+
+// A span of milliseconds after the log start; it may begin or end at the edges of the 64-bit range.
+using SignedInterval = std::pair<std::int64_t, std::int64_t>;
+
+// One tracked actor's movement and status on the replay clock. Coordinates and angles hold 32-bit
+// values.
+struct ReplayRecord {
+  std::vector<std::pair<double, double>> positions;  // map pixels, one per kept tick
+  std::vector<double> orientations;                  // degrees, one per kept tick, or none
+  std::vector<SignedInterval> dc_intervals;
+  std::vector<SignedInterval> down_intervals;
+  std::vector<SignedInterval> dead_intervals;
+  std::int64_t start_ms = 0;
+  std::int64_t end_ms = 0;
+  bool is_squad = false;
+};
+
+struct ReplayMapEntry {
+  std::string url;
+  std::uint64_t interval_start = 0;
+  std::uint64_t interval_end = 0;
+  double x = 0.0;  // pixel position of the image's top-left corner
+  double y = 0.0;
+};
+
+struct ReplayMetadata {
+  std::vector<ReplayMapEntry> maps;  // none for a fight of 0 ms
+  std::int64_t polling_rate = 300;
+  std::int64_t canvas_width = 0;
+  std::int64_t canvas_height = 0;
+  double inch_to_pixel = 0.0;
+};
+
+struct EiReplayData {
+  std::vector<ReplayRecord> records;  // players, then the enemy players, in the context's order
+  std::optional<ReplayMetadata> metadata;  // only for the listed WvW maps
+  std::optional<std::uint32_t> map_id;
+};
+
 // A step series: from each point's time (ms after the log start) on, that value.
 struct StepPoint {
   std::int64_t time;
@@ -136,6 +176,7 @@ struct HealthPoint {
 
 struct EiSupplements {
   std::vector<ActivityRecord> activity;  // by player position; always computed
+  std::optional<EiReplayData> replay;
   std::optional<BoonStates> boon_states;
   std::optional<std::map<std::uint64_t, EnemySeries>> enemy_series;                      // by enemy actor key
   std::optional<std::map<std::uint64_t, std::vector<EnemySkillDamage>>> enemy_skills;  // by enemy actor key

@@ -6,17 +6,12 @@ namespace tessar::wvw {
 
 namespace {
 
-// We ship no map images; an empty URL tells replay viewers to draw without a background.
-// Both Alpine borderlands share one image, so they share one URL.
-constexpr std::string_view kAlpineIconUrl = "";
-constexpr std::string_view kNoIconUrl = "";
-
 constexpr std::array<WvwMap, 5> kMaps{{
-    {38, "Eternal Battlegrounds", kNoIconUrl, 954, 1000, -35914, -34614, 37814, 39114},
-    {95, "Green Alpine Borderlands", kAlpineIconUrl, 697, 1000, -30720, -43008, 30720, 43008},
-    {96, "Blue Alpine Borderlands", kAlpineIconUrl, 697, 1000, -30720, -43008, 30720, 43008},
-    {968, "Edge of the Mists", kNoIconUrl, 3556, 3646, -36864, -36864, 36864, 36864},
-    {1099, "Red Desert Borderlands", kNoIconUrl, 1000, 1000, -36864, -36864, 36864, 36864},
+    {38, "Eternal Battlegrounds", 954, 1000, -35914, -34614, 37814, 39114},
+    {95, "Green Alpine Borderlands", 697, 1000, -30720, -43008, 30720, 43008},
+    {96, "Blue Alpine Borderlands", 697, 1000, -30720, -43008, 30720, 43008},
+    {968, "Edge of the Mists", 3556, 3646, -36864, -36864, 36864, 36864},
+    {1099, "Red Desert Borderlands", 1000, 1000, -36864, -36864, 36864, 36864},
 }};
 
 }  // namespace

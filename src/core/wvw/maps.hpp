@@ -1,4 +1,5 @@
-// The World-vs-World maps: names for the fight context, icon and geometry for replay metadata.
+// The World-vs-World maps: names for the fight context, image size and geometry for replay
+// metadata (their image URLs are in util/image_urls).
 #pragma once
 #include <cstdint>
 #include <span>
@@ -11,7 +12,6 @@ inline constexpr std::string_view kDefaultMapName = "World vs World";
 struct WvwMap {
   std::uint32_t map_id;
   std::string_view name;
-  std::string_view icon_url;  // background image for replays; empty when we ship none
   std::uint32_t icon_width;
   std::uint32_t icon_height;
   // World rectangle covered by the icon: x from, y from, x to, y to.

@@ -1,0 +1,335 @@
+#include "analysis/replay/ei_replay.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "analysis/address_index.hpp"
+#include "util/image_urls.hpp"
+#include "wvw/maps.hpp"
+
+namespace tessar::analysis {
+
+namespace {
+
+using report::SignedInterval;
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+// A sampled vector: a position, velocity or facing at a time.
+struct Sample {
+  std::int64_t time;
+  float x, y, z;
+};
+
+struct Status {
+  std::int64_t time;
+  std::uint8_t kind;
+};
+
+// What one actor's events say, before the clock walk.
+struct Raw {
+  bool involved = false;
+  std::int64_t first = 0;  // H0
+  std::int64_t last = 0;   // V0
+  std::vector<Status> statuses;
+  std::vector<Sample> positions, velocities, facings;
+};
+
+// x and y are the two 32-bit floats of dst_agent (low half x), z the float whose bits are value.
+Sample vector_of(const evtc::CombatEvent& e, std::int64_t time) {
+  return {time, std::bit_cast<float>(std::uint32_t(e.dst_agent)), std::bit_cast<float>(std::uint32_t(e.dst_agent >> 32)),
+          std::bit_cast<float>(e.value)};
+}
+
+bool finite(const Sample& s) { return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z); }
+
+// A position at the origin is a placeholder of the game; one beyond 40 000 units is corrupt.
+bool plausible_position(const Sample& s) {
+  if (!finite(s) || (s.x == 0.0f && s.y == 0.0f && s.z == 0.0f)) return false;
+  return double(s.x) * double(s.x) + double(s.y) * double(s.y) <= 1'600'000'000.0;
+}
+
+void sort_by_time(auto& items) {
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+}
+
+// dc, down and dead spans; the present spans are returned for the window only.
+std::vector<SignedInterval> intervals(const Raw& raw, report::ReplayRecord& r) {
+  std::vector<SignedInterval> present;
+  const std::int64_t h0 = raw.first, v0 = raw.last;
+  r.dc_intervals.push_back({kMin, h0});
+  const auto& s = raw.statuses;
+  using namespace evtc::kinds;
+  constexpr std::uint8_t kSpawn = 6, kDespawn = 7;
+  if (!s.empty()) {
+    const std::uint8_t k = s[0].kind;
+    if ((k == kChangeUp || k == kSpawn) && s[0].time - h0 > 50) r.dc_intervals.push_back({h0, s[0].time});
+    if ((k == kChangeDown || k == kChangeDead || k == kDespawn) && s[0].time > h0) present.push_back({h0, s[0].time});
+  }
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const std::int64_t from = s[i].time, to = i + 1 < s.size() ? s[i + 1].time : v0;
+    if (from >= to) continue;
+    switch (s[i].kind) {
+      case kChangeDown: r.down_intervals.push_back({from, to}); break;
+      case kChangeDead: r.dead_intervals.push_back({from, to}); break;
+      case kDespawn: r.dc_intervals.push_back({from, to}); break;
+      default: present.push_back({from, to}); break;  // back up, spawn
+    }
+  }
+  if (!s.empty()) {
+    (s.back().kind == kChangeDead ? r.dead_intervals : r.dc_intervals).push_back({v0, kMax});
+  } else {
+    if (h0 < v0) present.push_back({h0, v0});
+    r.dc_intervals.push_back({v0, kMax});
+  }
+  return present;
+}
+
+void set_window(const Raw& raw, const std::vector<SignedInterval>& present, std::uint64_t duration_ms,
+                report::ReplayRecord& r) {
+  std::vector<SignedInterval> joined = r.dead_intervals;
+  joined.insert(joined.end(), r.down_intervals.begin(), r.down_intervals.end());
+  joined.insert(joined.end(), present.begin(), present.end());
+  std::stable_sort(joined.begin(), joined.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::int64_t h = raw.first, v = raw.last;
+  if (!joined.empty()) {
+    h = std::max(h, joined.front().first);
+    v = std::min(v, joined.back().second);
+  }
+  r.start_ms = std::max<std::int64_t>(h, 0);
+  r.end_ms = std::max(r.start_ms, std::min(v, std::int64_t(std::min<std::uint64_t>(duration_ms, kMax))));
+}
+
+// The 300 ms walk over one kind of raw samples: at each tick the sample at or after it, or a
+// blend from the last emitted sample (or the raw one before) to the next raw one. Long gaps are
+// not blended when `hold` says the actor stood still.
+template <class Hold>
+std::vector<Sample> walk(const std::vector<Sample>& raw, std::int64_t t0, std::int64_t duration, Hold&& hold) {
+  std::vector<Sample> out;
+  if (t0 < duration) out.reserve(std::size_t((duration - t0) / kReplayPollingMs + 1));
+  std::size_t j = 0;
+  for (std::int64_t t = t0; t < duration; t += kReplayPollingMs) {
+    while (j + 1 < raw.size() && raw[j].time < t && raw[j + 1].time < t) ++j;
+    Sample sample;
+    if (t <= raw[j].time || j + 1 == raw.size()) {
+      sample = raw[j];
+    } else {
+      const Sample& next = raw[j + 1];
+      const Sample& anchor = !out.empty() && out.back().time > raw[j].time ? out.back() : raw[j];
+      const std::int64_t gap = next.time - anchor.time;
+      if (hold(gap, t)) {
+        sample = raw[j];
+      } else if (next.time == anchor.time) {
+        sample = next;
+      } else {
+        const float w = float(t - anchor.time) / float(gap);
+        sample = {0, anchor.x * (1 - w) + next.x * w, anchor.y * (1 - w) + next.y * w, anchor.z * (1 - w) + next.z * w};
+      }
+    }
+    sample.time = t;
+    out.push_back(sample);
+  }
+  return out;
+}
+
+std::vector<Sample> kept(const std::vector<Sample>& ticks, const report::ReplayRecord& r) {
+  std::vector<Sample> out;
+  for (const Sample& s : ticks) {
+    if (s.time >= r.start_ms && s.time <= r.end_ms) out.push_back(s);
+  }
+  return out;
+}
+
+// Truncating division, as the clock's anchor takes it.
+std::int64_t clock_floor(std::int64_t t) { return kReplayPollingMs * (t / kReplayPollingMs) - kReplayPollingMs; }
+
+double round_milli(double v) { return std::nearbyint(v * 1000.0) / 1000.0; }
+
+struct PixelTransform {
+  double min_x = 0, min_y = 0, max_x = 1, max_y = 1;
+  double image_width = 1, image_height = 1;
+  double canvas_width = 750, canvas_height = 750;
+
+  std::pair<double, double> pixel(float x, float y) const {
+    const double px =
+        (canvas_width / image_width) * image_width * ((double(x) - min_x) / (max_x - min_x));
+    const double py =
+        (image_height - ((double(y) - min_y) / (max_y - min_y)) * image_height) * (canvas_height / image_height);
+    return {double(float(round_milli(px))), double(float(round_milli(py)))};
+  }
+};
+
+double orientation_degrees(const Sample& s) {
+  const float a = float(std::atan2(double(s.y), double(s.x)));
+  return double(float(std::nearbyint(double(a) * 180.0 / 3.141592653589793 * 1000.0) / -1000.0));
+}
+
+// The canvas keeps the image's aspect within 750 pixels.
+std::pair<std::int64_t, std::int64_t> canvas_of(double width, double height) {
+  const double a = width / height;
+  if (a > 1) return {750, std::int64_t(std::nearbyint(750 / a))};
+  if (a < 1) return {std::int64_t(std::nearbyint(750 * a)), 750};
+  return {750, 750};
+}
+
+// A rectangle around the squad's kept positions, made square, for maps without an image.
+PixelTransform fitted(const std::vector<std::vector<Sample>>& positions, const std::vector<report::ReplayRecord>& records) {
+  PixelTransform t;
+  bool any = false;
+  double lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!records[i].is_squad) continue;
+    for (const Sample& s : positions[i]) {
+      if (!any) {
+        lo_x = hi_x = s.x;
+        lo_y = hi_y = s.y;
+        any = true;
+      }
+      lo_x = std::min(lo_x, double(s.x));
+      hi_x = std::max(hi_x, double(s.x));
+      lo_y = std::min(lo_y, double(s.y));
+      hi_y = std::max(hi_y, double(s.y));
+    }
+  }
+  if (!any) return t;
+  t.min_x = std::floor(lo_x) - 250;
+  t.min_y = std::floor(lo_y) - 250;
+  t.max_x = std::floor(hi_x) + 250;
+  t.max_y = std::floor(hi_y) + 250;
+  const double w = t.max_x - t.min_x, h = t.max_y - t.min_y;
+  if (w > h) {
+    t.min_y -= (w - h) / 2;
+    t.max_y += (w - h) / 2;
+  } else if (h > w) {
+    t.min_x -= (h - w) / 2;
+    t.max_x += (h - w) / 2;
+  }
+  t.image_width = t.image_height = 800;
+  return t;
+}
+
+}  // namespace
+
+report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, const wvw::FightContext& context) {
+  report::EiReplayData data;
+  // The tracked actors: players, then the enemy players.
+  std::vector<const std::vector<std::uint64_t>*> addresses;
+  std::vector<bool> squad;
+  for (const auto& p : context.players) {
+    addresses.push_back(&p.addresses);
+    squad.push_back(true);
+  }
+  for (const auto& o : context.others) {
+    if (!o.is_player) continue;
+    addresses.push_back(&o.addresses);
+    squad.push_back(false);
+  }
+  AddressIndex record_of;
+  for (std::size_t i = addresses.size(); i-- > 0;) {
+    for (std::uint64_t a : *addresses[i]) record_of.set(a, std::uint32_t(i));
+  }
+
+  // One scan for every actor: activity bounds, statuses and raw vectors.
+  std::vector<Raw> raw(addresses.size());
+  const std::int64_t log_start = events.empty() ? 0 : std::int64_t(events.front().time);
+  for (const evtc::CombatEvent& e : events) {
+    const std::uint8_t kind = e.is_statechange;
+    if (kind == 25 && !data.map_id) data.map_id = std::uint32_t(e.src_agent);
+    const std::uint32_t* src = evtc::is_source_kind(kind) ? record_of.find(e.src_agent) : nullptr;
+    const std::uint32_t* dst = evtc::is_destination_kind(kind) ? record_of.find(e.dst_agent) : nullptr;
+    if (!src && !dst) continue;
+    const std::int64_t d = std::int64_t(e.time) - log_start;
+    for (const std::uint32_t* i : {src, dst}) {
+      if (!i) continue;
+      Raw& r = raw[*i];
+      r.first = r.involved ? std::min(r.first, d) : d;
+      r.last = r.involved ? std::max(r.last, d) : d;
+      r.involved = true;
+    }
+    // Statuses and vectors are read from the events the actor is the source of.
+    const std::uint32_t* own = record_of.find(e.src_agent);
+    if (!own) continue;
+    Raw& r = raw[*own];
+    if (kind >= 3 && kind <= 7) {
+      r.statuses.push_back({d, kind});
+    } else if (kind == evtc::kinds::kPosition) {
+      const Sample s = vector_of(e, d);
+      if (plausible_position(s)) r.positions.push_back(s);
+    } else if (kind == 20 || kind == 21) {
+      const Sample s = vector_of(e, d);
+      if (finite(s)) (kind == 20 ? r.velocities : r.facings).push_back(s);
+    }
+  }
+
+  const std::int64_t duration = std::int64_t(std::min<std::uint64_t>(context.duration_ms, kMax));
+  std::vector<std::vector<Sample>> positions(raw.size()), facings(raw.size());
+  data.records.resize(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    Raw& a = raw[i];
+    report::ReplayRecord& r = data.records[i];
+    r.is_squad = squad[i];
+    sort_by_time(a.statuses);
+    sort_by_time(a.positions);
+    sort_by_time(a.velocities);
+    sort_by_time(a.facings);
+    set_window(a, intervals(a, r), context.duration_ms, r);
+
+    if (a.positions.empty()) {
+      if (!r.is_squad) continue;  // an enemy never seen moving has no track
+      // A squad member without positions still has a track, at an off-map placeholder.
+      a.positions.push_back({0, -2147483648.0f, -2147483648.0f, 0.0f});
+    }
+    const std::int64_t f = a.facings.empty() ? 0 : std::min<std::int64_t>(0, clock_floor(a.facings.front().time));
+    const std::int64_t t0 = std::min(clock_floor(a.positions.front().time), f);
+
+    std::size_t v = 0;  // velocities before the tick
+    const auto still = [&](std::int64_t gap, std::int64_t t) {
+      while (v < a.velocities.size() && a.velocities[v].time < t) ++v;
+      bool is_still = v == 0;
+      if (!is_still) {
+        const Sample& s = a.velocities[v - 1];
+        is_still = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) < 0.001f;
+      }
+      return gap >= 601 && is_still;
+    };
+    positions[i] = kept(walk(a.positions, t0, duration, still), r);
+    if (!a.facings.empty()) {
+      facings[i] = kept(walk(a.facings, t0, duration, [](std::int64_t gap, std::int64_t) { return gap > 600; }), r);
+    }
+  }
+
+  // Map pixels: the listed map's image, else a square around the squad.
+  const wvw::WvwMap* map = data.map_id ? wvw::find_wvw_map(*data.map_id) : nullptr;
+  PixelTransform transform;
+  if (map) {
+    transform = PixelTransform{map->rect_x_from, map->rect_y_from, map->rect_x_to, map->rect_y_to,
+                               double(map->icon_width), double(map->icon_height), 0, 0};
+    const auto [w, h] = canvas_of(transform.image_width, transform.image_height);
+    transform.canvas_width = double(w);
+    transform.canvas_height = double(h);
+    report::ReplayMetadata meta;
+    meta.canvas_width = w;
+    meta.canvas_height = h;
+    const float q = 1.0f / (float(transform.max_x - transform.min_x) / float(transform.canvas_width));
+    meta.inch_to_pixel = double(float(round_milli(double(q))));
+    if (context.duration_ms >= 1) {
+      const auto [x, y] = transform.pixel(float(transform.min_x), float(transform.max_y));
+      meta.maps.push_back({std::string(map_image_url(map->map_id)), 0, context.duration_ms, x, y});
+    }
+    data.metadata = std::move(meta);
+  } else {
+    transform = fitted(positions, data.records);
+  }
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    report::ReplayRecord& r = data.records[i];
+    r.positions.reserve(positions[i].size());
+    for (const Sample& s : positions[i]) r.positions.push_back(transform.pixel(s.x, s.y));
+    r.orientations.reserve(facings[i].size());
+    for (const Sample& s : facings[i]) r.orientations.push_back(orientation_degrees(s));
+  }
+  return data;
+}
+
+}  // namespace tessar::analysis
