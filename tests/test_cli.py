@@ -183,7 +183,7 @@ def _on_terminal(args):
     (False, False, False, True),
 ])
 def test_progress_bar_only_on_a_terminal(terminal, quiet, bar, summary, logs, tmp_path):
-    args = ["parse", logs, "-o", tmp_path / "out", "-j", "1"] + (["-q"] if quiet else [])
+    args = ["parse", logs, "-o", tmp_path / "out", "-j", "2"] + (["-q"] if quiet else [])
     err = _on_terminal(args) if terminal else run_child(args).stderr
     assert ("logs/s" in err) == bar
     assert ("2 written, 1 failed" in err) == summary

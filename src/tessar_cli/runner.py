@@ -2,6 +2,7 @@
 
 import multiprocessing
 import os
+import threading
 from concurrent.futures import ProcessPoolExecutor, as_completed
 from concurrent.futures.process import BrokenProcessPool
 
@@ -36,9 +37,7 @@ def run_local(jobs, workers, reporter):
 def _run_pool(jobs, workers, reporter):
     """Run `jobs` in `workers` processes; returns the jobs whose process died."""
     lost = []
-    # forkserver, not fork: the parent may run the progress bar's thread.
-    method = "forkserver" if "forkserver" in multiprocessing.get_all_start_methods() else "spawn"
-    pool = ProcessPoolExecutor(min(workers, len(jobs)), mp_context=multiprocessing.get_context(method))
+    pool = ProcessPoolExecutor(min(workers, len(jobs)), mp_context=_start_method())
     try:
         futures = {pool.submit(worker.run, job): job for job in jobs}
         for future in as_completed(futures):
@@ -54,6 +53,19 @@ def _run_pool(jobs, workers, reporter):
         raise
     pool.shutdown()
     return lost
+
+
+def _start_method():
+    """fork starts workers in milliseconds but is safe only while this process has no other thread
+    (the progress bar runs one); forkserver starts a clean server once, which forks the workers."""
+    methods = multiprocessing.get_all_start_methods()
+    if "fork" in methods and threading.active_count() == 1:
+        return multiprocessing.get_context("fork")
+    if "forkserver" in methods:
+        context = multiprocessing.get_context("forkserver")
+        context.set_forkserver_preload([worker.__name__])  # imported once, before the workers fork
+        return context
+    return multiprocessing.get_context("spawn")
 
 
 def run_dask(jobs, address, reporter):
