@@ -13,6 +13,7 @@ import argparse
 import datetime
 import os
 import platform
+import resource
 import shutil
 import statistics
 import subprocess
@@ -42,10 +43,14 @@ def readable_logs():
     return logs
 
 
-def wall(args, env):
+def timed(args, env):
+    """(wall seconds, CPU seconds of the command and its workers)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(args, env=env, check=True)
-    return time.perf_counter() - start
+    seconds = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return seconds, after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime
 
 
 def main(argv=None):
@@ -78,16 +83,19 @@ def main(argv=None):
         floor = statistics.median(floor)
         del contents
 
-        seconds = {}
+        seconds, cpu = {}, {}
         for jobs in (1, 2):
             cmd = [sys.executable, "-m", "tessar_cli", "parse", str(folder), "-o", str(out), "-q", "--force",
                    "-j", str(jobs)]
-            seconds[jobs] = statistics.median(wall(cmd, env) for _ in range(opts.runs))
-            print(f"-j {jobs}: {seconds[jobs]:.2f} s, {len(files) / seconds[jobs]:.1f} logs/s", flush=True)
+            runs = sorted(timed(cmd, env) for _ in range(opts.runs))
+            seconds[jobs], cpu[jobs] = runs[len(runs) // 2]
+            print(f"-j {jobs}: {seconds[jobs]:.2f} s, {len(files) / seconds[jobs]:.1f} logs/s, "
+                  f"{cpu[jobs]:.2f} CPU s", flush=True)
 
     speedup = seconds[1] / seconds[2]
     print(f"speed-up of two workers: {speedup:.2f}; -j 2 / zlib inflation: {seconds[2] / floor:.2f}")
-    rows = "\n".join(f"| -j {j} | {s:.2f} | {len(files) / s:.1f} | {s / floor:.2f} |" for j, s in seconds.items())
+    rows = "\n".join(f"| -j {j} | {s:.2f} | {len(files) / s:.1f} | {s / floor:.2f} | {cpu[j]:.2f} |"
+                     for j, s in seconds.items())
     text = (f"# Throughput of `tessar parse`\n\n"
             f"- date: {datetime.date.today().isoformat()}; commit: {git_commit()}\n"
             f"- machine: {len(os.sched_getaffinity(0))} cores, load average before the run "
@@ -95,8 +103,9 @@ def main(argv=None):
             f"- input: {len(logs)} real logs accepted by the reader, each copied {opts.copies} times: "
             f"{len(files)} files, {megabytes:.0f} MB; default flags; median of {opts.runs} runs of the "
             f"whole command (interpreter start included)\n"
-            f"- floor: zlib inflating all the same files in one process: {floor:.2f} s\n\n"
-            f"| workers | wall s | logs/s | x inflate |\n|---|---:|---:|---:|\n{rows}\n\n"
+            f"- floor: zlib inflating all the same files in one process: {floor:.2f} s; CPU s is the "
+            f"command's and its workers' CPU time (what two workers cost beyond one, whatever the load)\n\n"
+            f"| workers | wall s | logs/s | x inflate | CPU s |\n|---|---:|---:|---:|---:|\n{rows}\n\n"
             f"Speed-up of two workers: **{speedup:.2f}**.\n")
     (BENCH / "throughput_results.md").write_text(text, encoding="utf-8")
     print(f"written to {BENCH / 'throughput_results.md'}")
