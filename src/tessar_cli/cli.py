@@ -11,7 +11,7 @@ import tessar
 
 from . import runner
 from .info import info_lines
-from .logfiles import find_logs
+from .logfiles import LOG_SUFFIXES, find_logs
 from .plan import plan
 from .progress import Reporter
 from .worker import FLAGS, guarded
@@ -98,7 +98,7 @@ def _batch(parser, args):
         jobs, skipped, failures = plan(logs, out, ".ei.json" if ei else ".json", args.force,
                                        action="ei" if ei else "parse", flags=flags, compat=args.compat)
     if not logs:
-        print(f"tessar: no logs (.evtc, .zevtc, .evtc.zip) under {', '.join(args.paths)}", file=sys.stderr)
+        print(f"tessar: no logs ({', '.join(LOG_SUFFIXES)}) under {', '.join(args.paths)}", file=sys.stderr)
     with Reporter(len(jobs) + len(failures), quiet=args.quiet) as reporter:
         for path, error in failures:
             reporter.done(path, error)
