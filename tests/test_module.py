@@ -155,7 +155,7 @@ def test_accepted_arguments(call, log_path, log_bytes):
 # Where each flag's block shows up; a flag wired to the wrong option moves or loses its block.
 LATER = pytest.mark.xfail(reason="the flag's block is built by a later analysis", strict=False)
 FLAG_BLOCKS = [
-    pytest.param("replay", None, "replay", marks=LATER),
+    ("replay", None, "replay"),
     pytest.param("missiles", None, "missiles", marks=LATER),
     pytest.param("modifiers", None, "damage_mod_map", marks=LATER),
     pytest.param("modifiers", 0, "damage_mods", marks=LATER),

@@ -5,6 +5,7 @@
 
 #include "analysis/driver.hpp"
 #include "analysis/ei_supplements.hpp"
+#include "analysis/replay/replay.hpp"
 #include "ei/to_ei_json.hpp"
 #include "evtc/anonymize.hpp"
 #include "evtc/container.hpp"
@@ -22,6 +23,9 @@ namespace {
 // Every per-second series has one bucket per second of the fight; a duration beyond a day can
 // only come from a corrupted timestamp and would make those series absurdly large.
 constexpr std::uint64_t kMaxFightDurationMs = 86'400'000;
+
+// The native replay's sampling interval.
+constexpr std::uint64_t kReplayPollMs = 300;
 
 CallError value_error(std::string message) { return CallError{CallError::Kind::Value, std::move(message), 0, {}}; }
 
@@ -105,6 +109,8 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
   for (const auto& a : context.others) {
     if (!wvw || a.is_player) r.ei_targets.push_back(make_enemy(a, found));
   }
+
+  if (options.replay) r.replay = analysis::build_replay(log, context, kReplayPollMs);
   return r;
 }
 

@@ -4,7 +4,7 @@
 
 // X(name, what it does in the native Report, what it does in the EI document)
 #define TESSAR_FLAGS(X)                                                                              \
-  X(replay, "add the combat-replay movement and status tracks (not built yet: no effect).",          \
+  X(replay, "add the combat-replay movement tracks (every 300 ms) with down and dead spans.",        \
     "add each actor's combat-replay data and the replay metadata.")                                  \
   X(skill_damage, "add per-skill damage and per-target breakdowns for each player.",                \
     "add the per-skill damage distributions.")                                                       \

@@ -9,10 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace tessar::report {
+#include "report/records.hpp"
 
-// A closed span [first, second] of milliseconds after the log start.
-using Interval = std::pair<std::uint64_t, std::uint64_t>;
+namespace tessar::report {
 
 // One player actor's first and last activity and its downed and dead spans.
 struct ActivityRecord {

@@ -6,11 +6,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessar::report {
 
 inline constexpr const char* kSchemaVersion = "0.2";
+
+// A closed span [first, second] of milliseconds after the log start.
+using Interval = std::pair<std::uint64_t, std::uint64_t>;
 
 // ---- encounter ----
 
@@ -318,9 +322,35 @@ struct Enemy {
 };
 
 // ---- optional top-level blocks ----
-// Filled by the replay, missile and damage-modifier analyses once they exist.
 
-struct Replay {};
+struct ReplaySample {
+  std::uint64_t time;  // ms after the log start
+  float x, y, z;       // z is kept but not written
+};
+
+struct Track {
+  std::string name;
+  std::string team;
+  bool commander = false;
+  bool is_squad = false;
+  std::vector<ReplaySample> samples;
+  std::vector<Interval> down_intervals;
+  std::vector<Interval> dead_intervals;
+};
+
+struct Bounds {
+  double min_x = 0.0;
+  double min_y = 0.0;
+  double max_x = 0.0;
+  double max_y = 0.0;
+};
+
+struct Replay {
+  std::uint64_t poll_ms = 0;
+  Bounds bounds;
+  std::vector<Track> tracks;
+};
+
 struct Missiles {};
 struct ModifierInfo {};
 

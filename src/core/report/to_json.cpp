@@ -413,7 +413,52 @@ static Value to_value(const Enemy& e) {
 
 // ---- optional top-level blocks ----
 
-static Value to_value(const Replay&) { return Object(); }
+// A short JSON array of fixed length (a sample, an interval).
+static Value tuple(std::initializer_list<Value> items) {
+  Array a;
+  a.reserve(items.size());
+  for (const Value& v : items) a.push_back(v);
+  return a;
+}
+
+static Value intervals(const std::vector<Interval>& spans) {
+  Array a;
+  a.reserve(spans.size());
+  for (const auto& [start, end] : spans) a.push_back(tuple({start, end}));
+  return a;
+}
+
+static Value to_value(const ReplaySample& s) { return tuple({s.time, number(s.x), number(s.y)}); }
+
+static Value to_value(const Track& t) {
+  Object o;
+  o.set("name", t.name);
+  o.set("team", t.team);
+  o.set("commander", t.commander);
+  o.set("is_squad", t.is_squad);
+  o.set("samples", list_of(t.samples));
+  o.set("down_intervals", intervals(t.down_intervals));
+  o.set("dead_intervals", intervals(t.dead_intervals));
+  return o;
+}
+
+static Value to_value(const Bounds& b) {
+  Object o;
+  o.set("min_x", number(b.min_x));
+  o.set("min_y", number(b.min_y));
+  o.set("max_x", number(b.max_x));
+  o.set("max_y", number(b.max_y));
+  return o;
+}
+
+static Value to_value(const Replay& r) {
+  Object o;
+  o.set("poll_ms", r.poll_ms);
+  o.set("bounds", to_value(r.bounds));
+  o.set("tracks", list_of(r.tracks));
+  return o;
+}
+
 static Value to_value(const Missiles&) { return Object(); }
 static Value to_value(const ModifierInfo&) { return Object(); }
 static Value to_value(const std::map<std::int32_t, ModifierInfo>& m) { return keyed_by_id(m); }
