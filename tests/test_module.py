@@ -156,7 +156,7 @@ def test_accepted_arguments(call, log_path, log_bytes):
 LATER = pytest.mark.xfail(reason="the flag's block is built by a later analysis", strict=False)
 FLAG_BLOCKS = [
     ("replay", None, "replay"),
-    pytest.param("missiles", None, "missiles", marks=LATER),
+    ("missiles", None, "missiles"),
     pytest.param("modifiers", None, "damage_mod_map", marks=LATER),
     pytest.param("modifiers", 0, "damage_mods", marks=LATER),
     ("skill_damage", 0, "skill_damage"),

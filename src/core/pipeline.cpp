@@ -5,6 +5,7 @@
 
 #include "analysis/driver.hpp"
 #include "analysis/ei_supplements.hpp"
+#include "analysis/missiles/missiles.hpp"
 #include "analysis/replay/replay.hpp"
 #include "ei/to_ei_json.hpp"
 #include "evtc/anonymize.hpp"
@@ -111,6 +112,7 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
   }
 
   if (options.replay) r.replay = analysis::build_replay(log, context, kReplayPollMs);
+  if (options.missiles) r.missiles = analysis::compute_missiles(log, context);
   return r;
 }
 

@@ -10,7 +10,7 @@
     "add the per-skill damage distributions.")                                                       \
   X(timeseries, "add per-second series for each player and per-target damage series.",             \
     "add the per-second series and per-target summaries.")                                           \
-  X(missiles, "add the missile block (not built yet: no effect).", "accepted; no effect on the document.") \
+  X(missiles, "add the missile counts per player and for the squad.", "accepted; no effect on the document.") \
   X(rotation, "add each player's skill-cast rotation.", "passed on to the analysis the document is built from.") \
   X(modifiers,                                                                                       \
     "add damage-modifier gains for each player and the modifier catalog (not built\nyet: no effect).", \

@@ -64,6 +64,9 @@ inline constexpr std::uint8_t kExtension = 40;  // the healing add-on's records
 inline constexpr std::uint8_t kContentGuid = 46;
 inline constexpr std::uint8_t kExtensionCombat = 49;
 inline constexpr std::uint8_t kStunBreak = 56;
+inline constexpr std::uint8_t kMissileCreate = 57;
+inline constexpr std::uint8_t kMissileLaunch = 58;
+inline constexpr std::uint8_t kMissileRemove = 59;
 // The new encoding's dedicated kinds for casts and buff changes.
 inline constexpr std::uint8_t kCastStart = 67;
 inline constexpr std::uint8_t kCastEnd = 68;

@@ -351,7 +351,27 @@ struct Replay {
   std::vector<Track> tracks;
 };
 
-struct Missiles {};
+struct MissilePlayer {
+  std::uint64_t agent_addr = 0;
+  std::string account;
+  std::uint32_t fired = 0;
+  std::uint32_t hit = 0;
+  std::uint32_t denied = 0;
+  std::uint32_t reflected_at_self = 0;
+};
+
+struct MissileSquad {
+  std::uint32_t fired = 0;
+  std::uint32_t hit = 0;
+  std::uint32_t denied = 0;
+  std::uint32_t incoming_fired = 0;
+  std::uint32_t incoming_denied = 0;
+};
+
+struct Missiles {
+  std::vector<MissilePlayer> players;
+  MissileSquad squad;
+};
 struct ModifierInfo {};
 
 struct Report {

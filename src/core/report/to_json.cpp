@@ -459,7 +459,33 @@ static Value to_value(const Replay& r) {
   return o;
 }
 
-static Value to_value(const Missiles&) { return Object(); }
+static Value to_value(const MissilePlayer& p) {
+  Object o;
+  o.set("agent_addr", p.agent_addr);
+  o.set("account", p.account);
+  o.set("fired", p.fired);
+  o.set("hit", p.hit);
+  o.set("denied", p.denied);
+  o.set("reflected_at_self", p.reflected_at_self);
+  return o;
+}
+
+static Value to_value(const MissileSquad& s) {
+  Object o;
+  o.set("fired", s.fired);
+  o.set("hit", s.hit);
+  o.set("denied", s.denied);
+  o.set("incoming_fired", s.incoming_fired);
+  o.set("incoming_denied", s.incoming_denied);
+  return o;
+}
+
+static Value to_value(const Missiles& m) {
+  Object o;
+  o.set("players", list_of(m.players));
+  o.set("squad", to_value(m.squad));
+  return o;
+}
 static Value to_value(const ModifierInfo&) { return Object(); }
 static Value to_value(const std::map<std::int32_t, ModifierInfo>& m) { return keyed_by_id(m); }
 
