@@ -2,6 +2,7 @@
 // counts for, a hit and how it landed, crowd control, a cast start or end, a removal of a buff's
 // stacks. Passes ask these instead of reading the raw codes again.
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "evtc/event.hpp"
@@ -113,6 +114,19 @@ inline bool is_cleanse(const CombatEvent& e, bool new_encoding) {
 // without its is_activation test.
 inline bool is_remove_all_any_encoding(const CombatEvent& e) {
   return (e.is_statechange == 0 && e.is_buff_remove == kinds::kRemoveAll) || e.is_statechange == kinds::kBuffRemoveAll;
+}
+
+// ---- vectors ----
+
+// The vector of a position, velocity or facing state change: x and y are the two 32-bit floats of
+// dst_agent (low half x), z the float whose bits are `value`.
+struct EventVector {
+  float x, y, z;
+};
+
+inline EventVector event_vector(const CombatEvent& e) {
+  return {std::bit_cast<float>(std::uint32_t(e.dst_agent)), std::bit_cast<float>(std::uint32_t(e.dst_agent >> 32)),
+          std::bit_cast<float>(e.value)};
 }
 
 }  // namespace tessar::evtc

@@ -1,11 +1,11 @@
 #include "analysis/replay/ei_replay.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "analysis/address_index.hpp"
+#include "evtc/classify.hpp"
 #include "util/image_urls.hpp"
 #include "wvw/maps.hpp"
 
@@ -37,10 +37,9 @@ struct Raw {
   std::vector<Sample> positions, velocities, facings;
 };
 
-// x and y are the two 32-bit floats of dst_agent (low half x), z the float whose bits are value.
 Sample vector_of(const evtc::CombatEvent& e, std::int64_t time) {
-  return {time, std::bit_cast<float>(std::uint32_t(e.dst_agent)), std::bit_cast<float>(std::uint32_t(e.dst_agent >> 32)),
-          std::bit_cast<float>(e.value)};
+  const evtc::EventVector v = evtc::event_vector(e);
+  return {time, v.x, v.y, v.z};
 }
 
 bool finite(const Sample& s) { return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z); }

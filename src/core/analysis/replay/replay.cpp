@@ -1,7 +1,6 @@
 #include "analysis/replay/replay.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "analysis/address_index.hpp"
 #include "analysis/replay/status_intervals.hpp"
+#include "evtc/classify.hpp"
 
 namespace tessar::analysis {
 
@@ -19,10 +19,9 @@ struct RawSample {
   float x, y, z;
 };
 
-// A position event carries x and y as the two halves of dst_agent and z as the bits of value.
 RawSample raw_sample(const evtc::CombatEvent& e, std::uint64_t time) {
-  return RawSample{time, std::bit_cast<float>(std::uint32_t(e.dst_agent)),
-                   std::bit_cast<float>(std::uint32_t(e.dst_agent >> 32)), std::bit_cast<float>(e.value)};
+  const evtc::EventVector v = evtc::event_vector(e);
+  return RawSample{time, v.x, v.y, v.z};
 }
 
 bool ends_with(std::string_view text, std::string_view tail) {
