@@ -41,7 +41,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
   const ActorLookups actors = build_actor_lookups(context);
-  const LargeArray<EventSides> sides = resolve_event_sides(events, actors);
+  LargeArray<EventSides> sides = resolve_event_sides(events, actors);
   const TeamContext team = build_team_context(events, log.state_changes);
   const std::vector<MinionHit> minion_hits = collect_minion_hits(events, sides, actors, team, history);
 
@@ -80,8 +80,6 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   compute_defenses(in, players);
   std::vector<std::vector<report::RotationSkill>> rotation = compute_rotation(in);
   report.timeline = build_squad_timeline(in);
-  const std::size_t buff_event_count = compute_boons(in, players);
-  report.warnings = build_warnings(log.build, in.new_encoding, buff_event_count, healing_present);
   for (const auto& skills : rotation) {
     for (const auto& r : skills) skill_ids.insert(r.skill_id);
   }
@@ -101,6 +99,14 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
     players[i].aftercast = aftercast_of(rotation[i]);
     if (options.rotation) players[i].rotation = std::move(rotation[i]);
   }
+
+  // The boons read no event sides, and their buff events are the largest lists of a parse: the
+  // sides (a quarter of the log image) are released first, and the boons get an input without them.
+  LargeArray<EventSides>().swap(sides);
+  AnalysisInput without_sides = in;
+  without_sides.sides = {};
+  const std::size_t buff_event_count = compute_boons(without_sides, players);
+  report.warnings = build_warnings(log.build, in.new_encoding, buff_event_count, healing_present);
 
   return EnemyFindings{std::move(engagement.engaged_enemies), std::move(engagement.enemy_damage_to_squad),
                        actor_instance_ids(context, history)};
