@@ -1,14 +1,11 @@
 #include "analysis/ei_supplements.hpp"
 
-#include <algorithm>
-
 #include "analysis/actors/actors.hpp"
 #include "analysis/actors/minions.hpp"
 #include "analysis/buffs/boon_states.hpp"
 #include "analysis/buffs/target_conditions.hpp"
 #include "analysis/damage/ei_distribution.hpp"
 #include "analysis/damage/enemy_distribution.hpp"
-#include "analysis/input.hpp"
 #include "analysis/replay/activity.hpp"
 #include "analysis/replay/ei_replay.hpp"
 #include "analysis/series/enemy_series.hpp"
@@ -19,27 +16,12 @@ namespace tessar::analysis {
 
 namespace {
 
-// Per player actor key: what the minion rule and the player's own hits did to each enemy.
+// Per player actor key: what the player's own hits and its minions' did to each enemy.
 std::map<std::uint64_t, std::vector<report::TargetHitCounts>> hit_counts(const evtc::ParsedLog& log,
-                                                                         const wvw::FightContext& context,
                                                                          const evtc::InstanceHistory& history,
                                                                          const ActorLookups& actors) {
-  const std::span<const evtc::CombatEvent> events = log.events;
-  const LargeArray<EventSides> sides = resolve_event_sides(events, actors);
-  const TeamContext team = build_team_context(events, log.state_changes);
-  const AnalysisInput in{log,
-                         context,
-                         events,
-                         sides,
-                         actors,
-                         team,
-                         history,
-                         {},
-                         evtc::new_event_encoding(log.build),
-                         events.empty() ? 0 : events.front().time,
-                         context.duration_ms,
-                         std::max(1.0, double(context.duration_ms) / 1000.0)};
-  std::vector<std::vector<report::TargetHitCounts>> per_player = compute_ei_distribution(in);
+  const TeamContext team = build_team_context(log.events, log.state_changes);
+  auto per_player = compute_ei_distribution(log.events, evtc::new_event_encoding(log.build), actors, team, history);
   std::map<std::uint64_t, std::vector<report::TargetHitCounts>> out;
   for (std::size_t i = 0; i < per_player.size(); ++i) {
     if (!per_player[i].empty()) out[actors.player_keys[i]] = std::move(per_player[i]);
@@ -70,7 +52,7 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
   s.healing_detail = healing_detail(events, history, actors, context.duration_ms, log_start);
   if (options.skill_damage) {
     s.minions = summarize_minions(log, actors, history);
-    s.hit_counts = hit_counts(log, context, history, actors);
+    s.hit_counts = hit_counts(log, history, actors);
   }
   if (options.timeseries) s.health = health_series(events, actors);
   return s;

@@ -8,19 +8,26 @@
 
 namespace tessar::analysis {
 
-std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(const AnalysisInput& in) {
-  const EnemyRanks ranks = rank_enemies(in.actors);
-  KeySlots pairs;                         // (player, enemy rank)
+std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(std::span<const evtc::CombatEvent> events,
+                                                                          bool new_encoding, const ActorLookups& actors,
+                                                                          const TeamContext& team,
+                                                                          const evtc::InstanceHistory& history) {
+  const EnemyRanks ranks = rank_enemies(actors);
+  KeySlots pairs;                             // (player, enemy rank)
   SlotTable<report::SkillHitCounts> counts;  // (pair slot, skill)
 
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
-    const evtc::CombatEvent& e = in.events[i];
-    const EventSides& s = in.sides[i];
-    if (s.dst_enemy == kNoActor || !evtc::is_distribution_hit(e, in.new_encoding)) continue;
+  for (const evtc::CombatEvent& e : events) {
+    // Sides are looked up only for the few events that pass the cheap field tests.
+    if (!evtc::is_distribution_hit(e, new_encoding)) continue;
+    const std::uint32_t* enemy = actors.enemy(e.dst_agent);
+    if (!enemy) continue;
+    EventSides s;
+    s.dst_enemy = std::int32_t(*enemy);
+    if (const std::uint32_t* p = actors.player(e.src_agent)) s.src_player = std::int32_t(*p);
     std::uint32_t player;
     if (s.src_player != kNoActor) {
       player = std::uint32_t(s.src_player);
-    } else if (auto master = minion_master_of(e, s, in.actors, in.team, in.history)) {
+    } else if (auto master = minion_master_of(e, s, actors, team, history)) {
       player = *master;
     } else {
       continue;
@@ -29,7 +36,7 @@ std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(const 
     report::SkillHitCounts& c = counts.at(pair_key(pair, e.skill_id));
     if (!evtc::is_direct_outcome(e)) c.hits += 1;
     if (e.buff == 1) c.indirect = true;
-    const evtc::HitClass hit = evtc::classify_hit(e, in.new_encoding);
+    const evtc::HitClass hit = evtc::classify_hit(e, new_encoding);
     switch (hit.outcome) {
       case evtc::HitOutcome::hit:
         c.connected += 1;
@@ -58,7 +65,7 @@ std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(const 
   std::sort(rows.begin(), rows.end(),
             [](const Row& a, const Row& b) { return std::tie(a.pair, a.skill_id) < std::tie(b.pair, b.skill_id); });
 
-  std::vector<std::vector<report::TargetHitCounts>> out(in.actors.player_keys.size());
+  std::vector<std::vector<report::TargetHitCounts>> out(actors.player_keys.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::vector<report::TargetHitCounts>& targets = out[key_high(rows[i].pair)];
     if (i == 0 || rows[i].pair != rows[i - 1].pair) targets.push_back(report::TargetHitCounts{ranks.key[key_low(rows[i].pair)], {}});

@@ -2,15 +2,19 @@
 // damage distributions (which join them with the amounts of the skill damage tables).
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "analysis/input.hpp"
+#include "analysis/actors/actors.hpp"
 #include "report/ei_supplements.hpp"
 
 namespace tessar::analysis {
 
 // Per player index: one entry per enemy in ascending actor key. The player's own hits and those
 // the minion rule credits to it count.
-std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(const AnalysisInput& in);
+std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(std::span<const evtc::CombatEvent> events,
+                                                                          bool new_encoding, const ActorLookups& actors,
+                                                                          const TeamContext& team,
+                                                                          const evtc::InstanceHistory& history);
 
 }  // namespace tessar::analysis

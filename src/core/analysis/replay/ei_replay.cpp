@@ -247,10 +247,9 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
       r.last = r.involved ? std::max(r.last, d) : d;
       r.involved = true;
     }
-    // Statuses and vectors are read from the events the actor is the source of.
-    const std::uint32_t* own = record_of.find(e.src_agent);
-    if (!own) continue;
-    Raw& r = raw[*own];
+    // Statuses and vectors (all of source kinds) are read from the events the actor is the source of.
+    if (!src) continue;
+    Raw& r = raw[*src];
     if (kind >= 3 && kind <= 7) {
       r.statuses.push_back({d, kind});
     } else if (kind == evtc::kinds::kPosition) {
