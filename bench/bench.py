@@ -13,6 +13,7 @@ work on a shared machine slows a run down, never speeds it up):
   heavy       tessar.parse_bytes with skill_damage, timeseries and rotation
   file        tessar.parse_file, default flags
   parse-all   tessar.parse_file, every flag set
+  ei          tessar.parse_file_ei, default flags
   ei-all      tessar.parse_file_ei, every flag set
 The 0.2 and 8 million event fights run inflate and parse only: with the 2 million one they show
 whether the cost stays linear in the log (LINEARITY_TARGET).
@@ -47,13 +48,13 @@ SYNTHETIC = dict(events=2_000_000, seed=1, build="20260430")
 SCALING_EVENTS = (200_000, 8_000_000)  # with SYNTHETIC's size, the linearity check
 ALL_FLAGS = dict(replay=True, skill_damage=True, timeseries=True, missiles=True, rotation=True, modifiers=True)
 HEAVY_FLAGS = dict(skill_damage=True, timeseries=True, rotation=True)
-MODES = ("inflate", "parse", "heavy", "file", "parse-all", "ei-all")
+MODES = ("inflate", "parse", "heavy", "file", "parse-all", "ei", "ei-all")
 SCALING_MODES = ("inflate", "parse")
 BUDGET_S = 1.0  # time per mode and input; every mode runs at least 3 times
 # Targets of this round: time as a multiple of inflation per mode, peak memory as a multiple of
 # the raw image per mode, and the largest spread of the parse ratio over the synthetic sizes.
-TIME_TARGETS = {"parse": 1.0, "heavy": 1.5}
-MEMORY_TARGETS = {"parse": 1.5}
+TIME_TARGETS = {"parse": 1.0, "heavy": 1.5, "ei": 2.5, "ei-all": 3.5}
+MEMORY_TARGETS = {"parse": 1.5, "ei": 3.0, "ei-all": 3.0}
 LINEARITY_TARGET = 0.15
 
 
@@ -86,6 +87,8 @@ def run(mode, path, data):
         return tessar.parse_file(str(path))
     if mode == "parse-all":
         return tessar.parse_file(str(path), **ALL_FLAGS)
+    if mode == "ei":
+        return tessar.parse_file_ei(str(path))
     return tessar.parse_file_ei(str(path), **ALL_FLAGS)
 
 

@@ -510,12 +510,30 @@ def _position_events(fight, rng, status, interval):
     ev["time"] = times
     ev["src_agent"] = _addr_array(fight)[idx]
     ev["src_instance_id"] = _inst_array(fight)[idx]
-    xb = x.astype(np.float32).view(np.uint32).astype(np.uint64)
-    yb = y.astype(np.float32).view(np.uint32).astype(np.uint64)
-    ev["dst_agent"] = xb | (yb << np.uint64(32))
+    ev["dst_agent"] = _packed_xy(x, y)
     ev["value"] = z.astype(np.float32).view(np.int32)
     ev["is_statechange"] = SC.POSITION
-    return ev
+    # Every other sample also states the velocity along the blob's circle (a fifth of them
+    # standing still) and the facing that goes with it.
+    moving = ev[::2].copy()
+    speed = np.where(rng.random(len(moving)) < 0.2, 0.0, 3000 * 2 * np.pi / 240.0)
+    vx, vy = -np.sin(angle[::2]) * speed + 0.0, np.cos(angle[::2]) * speed + 0.0  # still: +0.0, not -0.0
+    velocity = moving.copy()
+    velocity["dst_agent"] = _packed_xy(vx, vy)
+    velocity["value"] = np.zeros(len(moving), np.float32).view(np.int32)
+    velocity["is_statechange"] = SC.VELOCITY
+    facing = moving.copy()
+    facing["dst_agent"] = _packed_xy(-np.sin(angle[::2]), np.cos(angle[::2]))
+    facing["value"] = np.zeros(len(moving), np.float32).view(np.int32)
+    facing["is_statechange"] = SC.FACING
+    return np.concatenate((ev, velocity, facing))
+
+
+def _packed_xy(x, y):
+    """Two 32-bit floats in one agent field, x in the low half."""
+    xb = np.asarray(x).astype(np.float32).view(np.uint32).astype(np.uint64)
+    yb = np.asarray(y).astype(np.float32).view(np.uint32).astype(np.uint64)
+    return xb | (yb << np.uint64(32))
 
 
 def _health_events(fight, rng, status, interval):
@@ -1467,9 +1485,10 @@ def build_fight(events=200_000, seed=1, build=CLASSIC_BUILD):
 
     fixed = [_setup_events(fight, rng), _marker_events(fight, rng), _tick_rate_events(fight, rng),
              _down_events(fight, rng, status, squad_size)]
-    # Positions and health take at most a quarter of the budget on small fights.
+    # Movement (positions, and velocity and facing at every other one) and health take at most a
+    # quarter of the budget on small fights.
     n_agents = sum(1 for a in fight.agents if a.side >= 0)
-    stretch = max(1.0, n_agents * duration_ms * (1 / 2000 + 1 / 3000) / (0.25 * events))
+    stretch = max(1.0, n_agents * duration_ms * (2 / 2000 + 1 / 3000) / (0.25 * events))
     fixed += [_position_events(fight, rng, status, int(2000 * stretch)),
               _health_events(fight, rng, status, int(3000 * stretch))]
     info = _buff_info_events(fight)

@@ -157,6 +157,9 @@ KINDS = [
     ("invulnerable condition tick", lambda ev, new: _buff_damage(ev) & _cond(ev)
      & (np.isin(ev["result"], (6, 13)) if new else np.isin(ev["result"], (1, 2, 3, 4)))),
     ("buff damage into barrier", lambda ev, new: _buff_damage(ev) & (ev["is_shields"] == 1)),
+    ("velocity while moving", lambda ev, new: (ev["is_statechange"] == SC.VELOCITY) & (ev["dst_agent"] != 0)),
+    ("velocity standing still", lambda ev, new: (ev["is_statechange"] == SC.VELOCITY) & (ev["dst_agent"] == 0)),
+    ("facing", lambda ev, new: ev["is_statechange"] == SC.FACING),
     ("down, death, rally", lambda ev, new: np.isin(ev["is_statechange"], (3, 4, 5))),
     ("full-health update", lambda ev, new: (ev["is_statechange"] == 8) & (ev["dst_agent"] == 10000)),
     ("cast start, normal and quickness", lambda ev, new: _cast(ev, new, (1,)) | _cast(ev, new, (2,))),
