@@ -246,6 +246,20 @@ Value distribution(const std::vector<report::SkillDamageEntry>& skills) {
   return a;
 }
 
+// How a skill's hits ended: the counts a player's hit counts and its minions' records share.
+template <class Counts>
+void set_outcomes(Object& o, const Counts& c) {
+  o.set("blocked", count(c.blocked));
+  o.set("connectedHits", count(c.connected));
+  o.set("evaded", count(c.evaded));
+  o.set("glance", count(c.glance));
+  o.set("hits", count(c.hits));
+  o.set("indirectDamage", c.indirect);
+  o.set("interrupted", count(c.interrupted));
+  o.set("invulned", count(c.invulnerable));
+  o.set("missed", count(c.missed));
+}
+
 // The player's hit counts of each skill, summed over the targets.
 std::map<std::uint32_t, report::SkillHitCounts> counts_by_skill(const std::vector<report::TargetHitCounts>& targets) {
   std::map<std::uint32_t, report::SkillHitCounts> out;
@@ -282,18 +296,7 @@ Value full_distribution(const std::vector<report::SkillDamageEntry>& native,
     amounts.skill_id = id;
     if (n != native.end() && n->skill_id == id) amounts = *n++;
     Object o = skill_entry(amounts);
-    if (c != counts.end() && c->first == id) {
-      const report::SkillHitCounts& h = (c++)->second;
-      o.set("blocked", count(h.blocked));
-      o.set("connectedHits", count(h.connected));
-      o.set("evaded", count(h.evaded));
-      o.set("glance", count(h.glance));
-      o.set("hits", count(h.hits));
-      o.set("indirectDamage", h.indirect);
-      o.set("interrupted", count(h.interrupted));
-      o.set("invulned", count(h.invulnerable));
-      o.set("missed", count(h.missed));
-    }
+    if (c != counts.end() && c->first == id) set_outcomes(o, (c++)->second);
     a.push_back(std::move(o));
   }
   return a;
@@ -417,19 +420,11 @@ Value minions(const std::vector<report::MinionEntry>& entries) {
     skills.reserve(e.skills.size());
     for (const report::MinionSkillDamage& s : e.skills) {
       Object k;
-      k.set("blocked", count(s.blocked));
-      k.set("connectedHits", count(s.connected));
-      k.set("evaded", count(s.evaded));
-      k.set("glance", count(s.glance));
-      k.set("hits", count(s.hits));
       k.set("id", count(s.skill_id));
-      k.set("indirectDamage", s.indirect);
-      k.set("interrupted", count(s.interrupted));
-      k.set("invulned", count(s.invulnerable));
       k.set("max", count(s.max));
       k.set("min", count(s.min));
-      k.set("missed", count(s.missed));
       k.set("totalDamage", count(s.total));
+      set_outcomes(k, s);
       skills.push_back(std::move(k));
     }
     Object o;
