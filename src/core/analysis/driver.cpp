@@ -1,6 +1,5 @@
 #include "analysis/driver.hpp"
 
-#include <algorithm>
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/buffs/boons.hpp"
@@ -45,19 +44,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   const TeamContext team = build_team_context(events, log.state_changes);
   const std::vector<MinionHit> minion_hits = collect_minion_hits(events, sides, actors, team, history);
 
-  const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
-  const AnalysisInput in{log,
-                         context,
-                         events,
-                         sides,
-                         actors,
-                         team,
-                         history,
-                         minion_hits,
-                         evtc::new_event_encoding(log.build),
-                         log_start,
-                         context.duration_ms,
-                         std::max(1.0, double(context.duration_ms) / 1000.0)};
+  const AnalysisInput in = make_analysis_input(log, context, sides, actors, team, history, minion_hits);
   const PlayerRecords players = report.players;
 
   // Damage dealt (direct and through minions) and taken; which enemies fought the squad.

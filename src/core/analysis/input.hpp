@@ -1,5 +1,6 @@
 // What every analysis pass reads: the events, the shared look-ups and the fight's time frame.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -29,6 +30,26 @@ struct AnalysisInput {
   std::uint64_t duration_ms;  // last event time minus the first, 0 when negative
   double duration_s;          // duration in seconds for rates, never below 1.0
 };
+
+// The input of every pass; the time frame and the encoding are derived here once.
+inline AnalysisInput make_analysis_input(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                                         std::span<const EventSides> sides, const ActorLookups& actors,
+                                         const TeamContext& team, const evtc::InstanceHistory& history,
+                                         std::span<const MinionHit> minion_hits) {
+  const std::span<const evtc::CombatEvent> events = log.events;
+  return AnalysisInput{log,
+                       context,
+                       events,
+                       sides,
+                       actors,
+                       team,
+                       history,
+                       minion_hits,
+                       evtc::new_event_encoding(log.build),
+                       events.empty() ? 0 : events.front().time,
+                       context.duration_ms,
+                       std::max(1.0, double(context.duration_ms) / 1000.0)};
+}
 
 // The Report's player records, indexed by player index; each pass fills its own blocks.
 using PlayerRecords = std::span<report::PlayerOut>;
