@@ -8,7 +8,7 @@ import pytest
 
 import tessar
 from builder import SC, Log, zevtc
-from reallogs import all_real_logs
+from reallogs import all_real_logs, real_log
 
 CLASSIC = "20260430"
 GREEN, RED = 2767, 707
@@ -599,6 +599,20 @@ def test_rounded_form_takes_halves_away_from_zero(tmp_path, damage, dps):
     # A 2 s fight: damage / 2 lands on halves.
     doc = ei(fight([hit(1000, ME, FOE2, damage)], end=2000), tmp_path)
     assert doc["players"][0]["dpsAll"][0]["dps"] == dps
+
+
+def test_single_form_on_real_replay_values():
+    # Every coordinate and angle is the shortest decimal of its 32-bit value, read as a double
+    # (numpy prints a float32 as that decimal); whole values are ints.
+    np = pytest.importorskip("numpy")
+    path = real_log("wvw-20260430.zevtc")
+    doc = tessar.parse_file_ei(str(path), replay=True)
+    values = [v for actor in doc["players"] + doc["targets"] for track in (actor["combatReplayData"],)
+              for v in [c for p in track["positions"] for c in p] + track["orientations"]]
+    assert len(values) > 10_000
+    for v in values:
+        assert v == float(repr(np.float32(v)).removeprefix("np.float32(").removesuffix(")"))
+        assert type(v) is (int if v == int(v) else float)
 
 
 # --- errors and real logs -----------------------------------------------------------------------

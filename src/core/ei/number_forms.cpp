@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace tessar::ei {
@@ -47,10 +48,29 @@ json::Value whole_or_float(double x) {
   return float_number(x);
 }
 
+namespace {
+
+// The shortest decimal of a 32-bit value when it has at most three decimals: the nearest number
+// of k decimals (y * 10^k is exact in a double, and N / 10^k is the double nearest that decimal)
+// for the smallest k whose number reads back as y. Replay coordinates are rounded to three
+// decimals, so this spares the text round trip for nearly all of them.
+std::optional<double> short_decimal(float y) {
+  double scale = 1.0;
+  for (int k = 1; k <= 3; ++k) {
+    scale *= 10.0;
+    const double candidate = std::nearbyint(double(y) * scale) / scale;
+    if (float(candidate) == y) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 json::Value single(double x) {
   const float y = float(x);
   if (!std::isfinite(y)) return json::Value();
   if (std::fabs(y) < 9e18f && y == std::trunc(y)) return integer(std::int64_t(y));
+  if (const auto d = short_decimal(y)) return *d;
   char text[64];
   const auto written = std::to_chars(text, text + sizeof text, y);  // shortest round-trip form
   double back = 0.0;

@@ -27,19 +27,13 @@ void add_point(report::StepSeries& s, std::int64_t time, std::int64_t log_start,
   }
 }
 
-// The stacks one source held: +1 at each segment's start, -1 at its end, summed per time.
-report::StepSeries source_series(const std::vector<ActiveSegment>& segments, std::uint64_t source,
-                                 std::int64_t log_start) {
-  struct Change {
-    std::int64_t time;
-    std::int64_t delta;
-  };
-  std::vector<Change> changes;
-  for (const ActiveSegment& s : segments) {
-    if (s.source != source || s.from >= s.to) continue;
-    changes.push_back({s.from, +1});
-    changes.push_back({s.to, -1});
-  }
+struct Change {
+  std::int64_t time;
+  std::int64_t delta;
+};
+
+// The stacks one source held: +1 at each of its segments' start, -1 at the end, summed per time.
+report::StepSeries source_series(std::vector<Change>& changes, std::int64_t log_start) {
   std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.time < b.time; });
   report::StepSeries out{{0, 0}};
   std::int64_t total = 0;
@@ -112,16 +106,19 @@ report::BoonStates compute_boon_states(const evtc::ParsedLog& log, const wvw::Fi
       }
       out.stacks.emplace(key, std::move(stacks));
 
-      const AttributedStacks attributed = simulate_attributed(list, capacity, boon.intensity, end_time);
-      std::vector<std::uint64_t> sources;
-      for (const ActiveSegment& s : attributed.segments) sources.push_back(s.source);
-      std::sort(sources.begin(), sources.end());
-      sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+      // Each source's segments, in the order the simulation closed them.
+      std::map<std::uint64_t, std::vector<Change>> by_source;
+      for (const ActiveSegment& s : simulate_attributed(list, capacity, boon.intensity, end_time).segments) {
+        std::vector<Change>& changes = by_source[s.source];
+        if (s.from >= s.to) continue;
+        changes.push_back({s.from, +1});
+        changes.push_back({s.to, -1});
+      }
       auto& by_name = out.per_source[key];
-      for (std::uint64_t source : sources) {
+      for (auto& [source, changes] : by_source) {
         const auto named = names.find(source);
         const std::string name = named != names.end() ? named->second : "UNKNOWN";
-        report::StepSeries series = source_series(attributed.segments, source, log_start);
+        report::StepSeries series = source_series(changes, log_start);
         auto [it, inserted] = by_name.emplace(name, series);
         if (!inserted) it->second = sum_series(it->second, series);
       }
