@@ -195,6 +195,8 @@ MEMORY_CHILD = textwrap.dedent("""
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="AddressSanitizer's allocator aborts instead of failing an allocation")
 def test_failed_allocation_becomes_memory_error():
     tests_dir = str(Path(__file__).resolve().parent)
     child = subprocess.run([sys.executable, "-c", MEMORY_CHILD, tests_dir], capture_output=True, text=True,
