@@ -23,7 +23,7 @@ class Object {
   const std::vector<Entry>& entries() const { return entries_; }
   // Values may be changed in place (the keys may not: they keep the order).
   std::vector<Entry>& entries() { return entries_; }
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const;
 
  private:
   std::vector<Entry> entries_;
@@ -63,5 +63,8 @@ struct Value {
   Value(UIntArray a) : v(std::move(a)) {}
   Value(UIntRuns r) : v(std::move(r)) {}
 };
+
+// Defined once Value is complete: measuring a vector needs the size of its elements.
+inline std::size_t Object::size() const { return entries_.size(); }
 
 }  // namespace tessar::json
