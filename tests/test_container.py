@@ -1,6 +1,8 @@
 """Unwrapping the accepted inputs: a raw image, the first entry of a zip, or a bare deflate stream."""
 
+import io
 import struct
+import zipfile
 
 import pytest
 
@@ -143,3 +145,55 @@ def test_compressed_input_larger_than_the_input_window():
     assert len(raw_deflate(raw)) > 3 * 32 * 1024
     assert encounter(zevtc(raw))["duration_ms"] == 20
     assert encounter(raw_deflate(raw))["duration_ms"] == 20
+
+
+class _Unseekable(io.RawIOBase):
+    """A write-only stream, like a socket or a pipe: zipfile cannot go back to fill in sizes."""
+
+    def __init__(self):
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self.data += b
+        return len(b)
+
+
+def streamed_zip(raw):
+    out = _Unseekable()
+    with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_DEFLATED) as z:
+        z.writestr("log.evtc", raw)
+    return bytes(out.data)
+
+
+def test_zip_entry_with_a_data_descriptor():
+    # Flag bit 3 with both sizes 0 in the local header: the entry is inflated from its start,
+    # and the descriptor and central directory after the stream are ignored.
+    raw = small_log()
+    data = streamed_zip(raw)
+    flags, method, compressed = struct.unpack_from("<HH", data, 6) + struct.unpack_from("<I", data, 18)
+    assert (flags & 8, method, compressed) == (8, 8, 0)
+    assert encounter(data) == encounter(raw)
+    # A stream cut short yields what was decoded, as for an entry whose size is stated.
+    stream = raw_deflate(raw, level=0)
+    cut = stream[:5 + len(raw) - 2 * 64 - 10]
+    streamed = bytearray(local_header(8, 0, 0) + cut)
+    struct.pack_into("<H", streamed, 6, 8)
+    assert encounter(bytes(streamed)) == encounter(local_header(8, len(cut), len(raw)) + cut)
+    assert encounter(bytes(streamed))["duration_ms"] == 1000  # three whole events remain
+
+
+@pytest.mark.parametrize("flags, method, payload, message", [
+    # Only deflate ends by itself: a stored entry of size 0 stays empty.
+    (8, 0, b"EVTC", "buffer too short: need 16 bytes at offset 0, have 0"),
+    # Without flag bit 3 a size of 0 means an empty entry.
+    (0, 8, raw_deflate(b"EVTC" + b"\0" * 20), "buffer too short: need 16 bytes at offset 0, have 0"),
+])
+def test_size_zero_entries_other_than_streamed_deflate_stay_empty(flags, method, payload, message):
+    data = bytearray(local_header(method, 0, 0) + payload)
+    struct.pack_into("<H", data, 6, flags)
+    with pytest.raises(ValueError) as err:
+        tessar.parse_bytes(bytes(data))
+    assert str(err.value) == message

@@ -13,6 +13,7 @@ input under tests/fuzz/regressions/<target>/, so every later run replays it.
 import argparse
 import os
 import shutil
+import struct
 import subprocess
 import sys
 from pathlib import Path
@@ -86,6 +87,10 @@ def seeds():
         out[f"{name}.zevtc"] = zevtc(raw)
     out["small-stored.zevtc"] = zevtc(raws["small"], method=0)
     out["small.deflate"] = raw_deflate(raws["small"])
+    # As a writer that cannot seek writes it: flag bit 3, sizes 0, a descriptor after the data.
+    streamed = bytearray(zevtc(raws["small"]))
+    struct.pack_into("<HHHHIII", streamed, 6, 8, 8, 0, 0, 0, 0, 0)
+    out["small-streamed.zevtc"] = bytes(streamed)
     return out
 
 

@@ -26,6 +26,7 @@ constexpr std::uint64_t kBareDeflateGuess = 4;
 
 constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::uint16_t kDataDescriptorFlag = 1u << 3;
 
 LogError corrupt_stream() { return LogError::container("corrupt deflate stream"); }
 
@@ -138,11 +139,19 @@ Expected<Bytes, LogError> decode_container(std::span<const std::uint8_t> input) 
     if (len < kLocalHeaderSize || read_u32(p) != kLocalHeaderSignature) {
       return unexpected(LogError::container("bad zip"));
     }
+    const std::uint16_t flags = read_u16(p + 6);
     const std::uint16_t method = read_u16(p + 8);
     const std::uint64_t compressed_size = read_u32(p + 18);
     const std::uint64_t uncompressed_size = read_u32(p + 22);
     const std::uint64_t data_at = kLocalHeaderSize + std::uint64_t(read_u16(p + 26)) + read_u16(p + 28);
     if (data_at > len) return unexpected(LogError::container("zip local header exceeds buffer"));
+    // A writer that cannot seek back (flag bit 3) leaves the sizes 0 and puts them in a
+    // descriptor after the data. A deflate stream ends by itself, so such an entry is inflated
+    // from its start, and whatever follows the stream is ignored as usual.
+    if ((flags & kDataDescriptorFlag) != 0 && compressed_size == 0 && method == 8) {
+      const auto rest = input.subspan(std::size_t(data_at));
+      return inflate_raw(rest, kBareDeflateGuess * rest.size());
+    }
     if (data_at + compressed_size > len) return unexpected(LogError::container("zip entry data exceeds buffer"));
     const auto entry = input.subspan(std::size_t(data_at), std::size_t(compressed_size));
     if (method == 0) return Bytes(entry.begin(), entry.end());
