@@ -335,6 +335,24 @@ def test_removals_that_are_no_buff_events(build, removal):
     assert got["Me"]["Swiftness"]["presence_pct"] == 50.0
 
 
+DAY = 86_400_000
+
+
+@pytest.mark.parametrize("build", [CLASSIC, NEW])
+@pytest.mark.parametrize("stray", [
+    lambda b: apply(2**63 - 10, ME, ME, MIGHT, 5000, build=b),
+    lambda b: apply(2**64 - 1, ME, ALLY, PROTECTION, 2**31 - 1, build=b),
+    lambda b: apply(3000 + DAY + 1, ME, ME, MIGHT, 5000, build=b),
+    lambda b: remove_single(2**63 + 5, ALLY, ME, PROTECTION, 800, build=b),
+    lambda b: remove_all(2**64 - 1, ME, FOE, MIGHT, build=b),
+])
+def test_buff_events_timed_a_day_or_more_outside_the_fight_are_not_read(build, stray):
+    events = [apply(100, ME, ME, MIGHT, 1000, build=build), apply(200, ME, ALLY, PROTECTION, 1500, build=build)]
+    sane = boons(fight(events, 3000, build=build))
+    assert sane[0]["Me"]["Might"]["presence_pct"] > 0
+    assert boons(fight(events[:1] + [stray(build)] + events[1:], 3000, build=build)) == sane
+
+
 @pytest.mark.parametrize("build, with_buffs, warned", [
     (NEW, False, True),
     (NEW, True, False),

@@ -119,6 +119,22 @@ def test_a_fight_longer_than_a_day_is_rejected_as_corrupt(last, accepted):
         assert "corrupt" in str(err.value)
 
 
+@pytest.mark.parametrize("start, last, accepted", [
+    (2**62 - 5000, 2**62 - 1, True),
+    (2**62 - 5000, 2**62, False),
+    (2**64 - 1, 2**64 - 1, False),  # a window of one event, beyond any clock
+])
+def test_times_beyond_any_recorders_clock_are_rejected_as_corrupt(start, last, accepted):
+    log = fight_log(start=start)
+    log.event(time=last, src_agent=REC, is_statechange=SC.HEALTH_UPDATE)
+    if accepted:
+        assert parse(log)["encounter"]["duration_ms"] == last - start
+    else:
+        with pytest.raises(ValueError, match=f"^event time of {last} ms is beyond any recorder's clock: "
+                                             "the log's timestamps are corrupt$"):
+            parse(log)
+
+
 def skill_map_log():
     """REC hits FOE with skill 5 and is hit back with skill 6 (skill tables); REC casts skill 7,
     which hits nobody (rotation)."""

@@ -10,6 +10,7 @@
 #include "ei/to_ei_json.hpp"
 #include "evtc/anonymize.hpp"
 #include "evtc/container.hpp"
+#include "evtc/event_time.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 #include "io/file.hpp"
@@ -20,10 +21,6 @@
 namespace tessar {
 
 namespace {
-
-// Every per-second series has one bucket per second of the fight; a duration beyond a day can
-// only come from a corrupted timestamp and would make those series absurdly large.
-constexpr std::uint64_t kMaxFightDurationMs = 86'400'000;
 
 // The native replay's sampling interval.
 constexpr std::uint64_t kReplayPollMs = 300;
@@ -116,15 +113,13 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
   return r;
 }
 
-std::optional<CallError> check_duration(const evtc::ParsedLog& log) {
-  const std::uint64_t duration = wvw::fight_duration_ms(log.events);
-  if (duration <= kMaxFightDurationMs) return std::nullopt;
-  return value_error("fight duration of " + std::to_string(duration) +
-                     " ms exceeds one day: the log's timestamps are corrupt");
+std::optional<CallError> check_timestamps(const evtc::ParsedLog& log) {
+  if (auto why = evtc::corrupt_timestamps(log.events)) return value_error(std::move(*why));
+  return std::nullopt;
 }
 
 Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const AnalysisOptions& options) {
-  if (auto error = check_duration(log)) return unexpected(*error);
+  if (auto error = check_timestamps(log)) return unexpected(*error);
 
   // The log and the look-ups are released once the Report is complete, and the Report once its
   // tree exists, so at most two forms of the result are in memory at a time.
@@ -139,7 +134,7 @@ Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const Analysis
 
 // The same Report, with the supplements that only the EI document reads, mapped onto the EI layout.
 Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOptions& options) {
-  if (auto error = check_duration(log)) return unexpected(*error);
+  if (auto error = check_timestamps(log)) return unexpected(*error);
 
   report::EiSupplements supplements;
   report::Report report = [&] {

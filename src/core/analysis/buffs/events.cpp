@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "analysis/buffs/stack_catalog.hpp"
+#include "evtc/event_time.hpp"
 
 namespace tessar::analysis {
 
@@ -253,6 +254,7 @@ BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::str
   const bool new_encoding = evtc::new_event_encoding(build);
   const bool correct = eight_digits(build) && build > std::string_view("20210529");
   const bool base_from_value = build < std::string_view("20231107");
+  const evtc::TimeWindow window = evtc::time_window(events);
   // Room for every event up front: only the part the list fills is ever touched.
   BuffEvents out;
   out.reserve(events.size());
@@ -260,7 +262,9 @@ BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::str
   for (const auto& e : events) {
     if (correct && (e.is_statechange == kStackActive || e.is_statechange == kStackReset)) stacks.has_stack_events = true;
     if (!tracked.contains(e.skill_id)) continue;
+    // Buff information carries no time (recorders write 0); everything else here is timed.
     if (capacities && e.is_statechange == kBuffInformation) note_buff_capacity(e, *capacities);
+    if (!evtc::within_reach(window, e.time)) continue;
     auto b = new_encoding ? new_encoding_event(e, history) : classic_event(e, history);
     if (b) out.push_back(*b);
     if (correct && corrected_kind(e.skill_id)) stacks.collect(e, new_encoding, base_from_value);

@@ -52,8 +52,10 @@ using CapacityMap = std::map<std::uint32_t, std::uint32_t>;
 using BuffEvents = LargeArray<BuffEvent>;
 
 // The buff events of the tracked ids, in log order, with the remaining-duration correction
-// already applied. `build` is the header's build text; it picks the encoding. When `capacities`
-// is given it is filled in the same pass (see build_capacity_map), saving a scan of a big log.
+// already applied; events timed out of the fight's reach (evtc::within_reach) are not read.
+// `events` is the whole event list; `build` is the header's build text; it picks the encoding.
+// When `capacities` is given it is filled in the same pass (see build_capacity_map), saving a
+// scan of a big log.
 BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
                                          const evtc::InstanceHistory& history, const BuffIdSet& tracked,
                                          CapacityMap* capacities = nullptr);
