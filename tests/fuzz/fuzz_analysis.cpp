@@ -1,5 +1,7 @@
-// The whole native parse of a byte image, with the flags this target was built with
-// (TESSAR_FUZZ_ALL_FLAGS: every optional block): a value tree or a call error.
+// The whole parse of a byte image, native or EI, with the flags this target was built with:
+// a value tree or a call error.
+//   TESSAR_FUZZ_ALL_FLAGS  every optional block
+//   TESSAR_FUZZ_EI         the EI document instead of the Report
 #include <cstdint>
 
 #include "tessar.hpp"
@@ -7,10 +9,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tessar::AnalysisOptions options;
 #if TESSAR_FUZZ_ALL_FLAGS
-  options = {.replay = true, .skill_damage = true, .timeseries = true, .missiles = true, .rotation = true,
-             .modifiers = true};
+#define TESSAR_FUZZ_SET_FLAG(name, native_doc, ei_doc) options.name = true;
+  TESSAR_FLAGS(TESSAR_FUZZ_SET_FLAG)
+#undef TESSAR_FUZZ_SET_FLAG
 #endif
+#if TESSAR_FUZZ_EI
+  const auto tree = tessar::parse_ei_report({data, size}, options);
+#else
   const auto tree = tessar::parse_report({data, size}, options);
+#endif
   (void)tree;
   return 0;
 }
