@@ -128,3 +128,20 @@ def test_mutated_logs_never_crash(seed):
     last = proc.stdout.strip().splitlines()[-1:] if proc.stdout.strip() else []
     assert proc.returncode == 0 and last == ["ok"], (
         f"seed {seed}: exit {proc.returncode}, last output {last}\n{proc.stderr[-3000:]}")
+
+
+REGRESSIONS = sorted((TESTS / "fuzz" / "regressions").glob("*/*"))
+
+
+@pytest.mark.parametrize("path", REGRESSIONS, ids=lambda p: f"{p.parent.name}/{p.name}")
+def test_fuzz_findings_end_in_a_result_or_a_clear_error(path):
+    # Inputs the fuzz targets once failed on; the sanitizer build runs them in CI too.
+    import tessar
+    data = path.read_bytes()
+    flags = dict(replay=True, skill_damage=True, timeseries=True, missiles=True, rotation=True, modifiers=True)
+    for parse in (lambda: tessar.parse_bytes(data), lambda: tessar.parse_bytes(data, **flags),
+                  lambda: tessar.parse_file_ei(str(path), **flags)):
+        try:
+            assert isinstance(parse(), dict)
+        except (ValueError, MemoryError):
+            pass
