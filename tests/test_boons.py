@@ -335,6 +335,29 @@ def test_removals_that_are_no_buff_events(build, removal):
     assert got["Me"]["Swiftness"]["presence_pct"] == 50.0
 
 
+AEGIS = 743
+
+
+@pytest.mark.parametrize("build", [CLASSIC, NEW])
+@pytest.mark.parametrize("buff, removal", [
+    (AEGIS, "single"), (AEGIS, "all"),  # queued stacks
+    (MIGHT, "single"), (MIGHT, "all"),  # intensity stacks
+])
+def test_a_stack_without_set_duration_wastes_nothing(build, buff, removal):
+    # Recorders write 2147483647 ms for a buff with no set end: when it goes, nothing of it is
+    # lost. Presence and generation stay those of any stack that ticked as long.
+    def outcome(duration):
+        remove = (remove_single(1000, ME, FOE, buff, duration - 1000, build=build) if removal == "single"
+                  else remove_all(1000, ME, FOE, buff, build=build))
+        got, _ = boons(fight([apply(0, ME, ME, buff, duration, build=build), remove], 4000, build=build))
+        return got["Me"][NAME[buff]]
+    endless, timed = outcome(UNKNOWN_REMAINING), outcome(5000)
+    assert timed["generation"]["self_wasted"] > 0
+    assert "self_wasted" not in endless["generation"]
+    assert uptime(endless) == uptime(timed) and uptime(timed)[0] == 25.0
+    assert endless["generation"]["self_pct"] == timed["generation"]["self_pct"] > 0
+
+
 DAY = 86_400_000
 
 

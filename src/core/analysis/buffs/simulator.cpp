@@ -17,6 +17,11 @@ namespace {
 // a few milliseconds of clock skew.
 constexpr std::int64_t kRemovalTolerance = 14;
 
+// Recorders write this duration for a buff that has no set end (an Aegis that lasts until it
+// blocks). Such a stack has no meaningful remainder, so losing it wastes nothing.
+constexpr std::uint32_t kNoSetDuration = 2147483647u;
+bool without_set_duration(const BuffEvent& e) { return e.value >= kNoSetDuration; }
+
 // Events of one (target, buff) pair in time order, equal times keeping log order. Logs are
 // nearly always in time order already, so the copy is rarely needed.
 std::span<const BuffEvent> time_ordered(std::span<const BuffEvent> events, std::vector<BuffEvent>& storage) {
@@ -56,6 +61,7 @@ struct IntensityStack {
   std::int64_t start;
   std::int64_t duration;
   std::uint64_t source;
+  bool endless;  // applied without a set duration
   std::int64_t end() const { return start + duration; }
 };
 
@@ -84,13 +90,13 @@ class IntensitySim {
     switch (e.kind) {
       case BuffEventKind::Apply:
         if (stacks_.size() < capacity_) {
-          stacks_.push_back({t, e.value, e.source});
+          stacks_.push_back({t, e.value, e.source, without_set_duration(e)});
           sink_.count(t, stacks_.size());
         } else {
           // Full: the stack closest to running out makes room.
           IntensityStack& s = stacks_[soonest_end()];
           lose(s, t);
-          s = {t, e.value, e.source};
+          s = {t, e.value, e.source, without_set_duration(e)};
         }
         return;
       case BuffEventKind::RemoveSingle: {
@@ -118,7 +124,7 @@ class IntensitySim {
         const std::int64_t now_left = e.new_remaining;
         if (stacks_.size() < capacity_ && (stacks_.empty() || added >= now_left)) {
           // The extended stack is one we never saw applied: it starts here with what it has left.
-          stacks_.push_back({t, now_left, e.source});
+          stacks_.push_back({t, now_left, e.source, false});
           sink_.count(t, stacks_.size());
         } else if (!stacks_.empty()) {
           // The stack whose remaining time plus the addition best matches the reported remainder.
@@ -155,7 +161,7 @@ class IntensitySim {
   // A stack cut short at t: it ticked until t and the rest of it is waste.
   void lose(const IntensityStack& s, std::int64_t t) {
     sink_.segment(s.source, s.start, t);
-    sink_.waste(s.source, s.end() - t);
+    if (!s.endless) sink_.waste(s.source, s.end() - t);
   }
 
   std::uint32_t capacity_;
@@ -170,6 +176,7 @@ struct QueuedStack {
   std::uint64_t source;
   std::uint64_t sequence;  // which application made it
   std::int16_t priority;
+  bool endless;  // applied without a set duration
 };
 
 template <class Sink>
@@ -202,7 +209,7 @@ class DurationSim {
     switch (e.kind) {
       case BuffEventKind::Apply: {
         const std::uint64_t sequence = ++applications_;
-        const QueuedStack fresh{e.value, e.source, sequence, priority_of(e.source)};
+        const QueuedStack fresh{e.value, e.source, sequence, priority_of(e.source), without_set_duration(e)};
         if (queue_.size() < capacity_) {
           const bool had_one = !queue_.empty();
           queue_.push_back(fresh);
@@ -210,7 +217,7 @@ class DurationSim {
           if (had_one) order_by_priority();
         } else {
           QueuedStack& victim = queue_[overwrite_position()];
-          sink_.waste(victim.source, victim.remaining);
+          waste(victim);
           victim = fresh;
           order_by_priority();
         }
@@ -223,14 +230,14 @@ class DurationSim {
           return std::abs(s.remaining - r) <= kRemovalTolerance;
         });
         if (it == queue_.end()) return;
-        sink_.waste(it->source, it->remaining);
+        waste(*it);
         queue_.erase(it);
         sink_.count(t, queue_.size());
         return;
       }
       case BuffEventKind::RemoveAll:
         if (queue_.empty()) return;
-        for (const auto& s : queue_) sink_.waste(s.source, s.remaining);
+        for (const auto& s : queue_) waste(s);
         queue_.clear();
         sink_.count(t, 0);
         return;
@@ -242,7 +249,7 @@ class DurationSim {
           if (!queue_.empty()) queue_.front().remaining = std::max<std::int64_t>(0, queue_.front().remaining + added);
         } else {
           // An extension of a stack we never saw applied: it ticks from here.
-          queue_.insert(queue_.begin(), QueuedStack{now_left, e.source, 0, priority_of(e.source)});
+          queue_.insert(queue_.begin(), QueuedStack{now_left, e.source, 0, priority_of(e.source), false});
           sink_.count(t, queue_.size());
         }
         return;
@@ -254,6 +261,11 @@ class DurationSim {
 
  private:
   std::int16_t priority_of(std::uint64_t source) const { return priority_ ? (*priority_)(source) : 0; }
+
+  // A stack given up before it ran out: what it had left is waste.
+  void waste(const QueuedStack& s) {
+    if (!s.endless) sink_.waste(s.source, s.remaining);
+  }
 
   // Which stack a full queue gives up: with priority ordering the lowest-priority one (the last);
   // otherwise the waiting stack with the least time left, never the ticking front unless it is
