@@ -7,8 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "ei/number_forms.hpp"
 #include "json/value.hpp"
 #include "report/ei_supplements.hpp"
 #include "report/records.hpp"
@@ -71,13 +74,22 @@ inline json::Value zeros(std::size_t n) { return json::UIntRuns{{{0, n}}}; }
 void add_replay_track(json::Object& o, const report::ReplayRecord& r, std::string_view profession,
                       std::string_view elite_spec);
 
-// [[start, end], ...] of signed spans.
-json::Value signed_pairs(const std::vector<report::SignedInterval>& spans);
+// [[start, end], ...] of a span list: counts, or signed integers for spans that may be negative.
+template <class T>
+json::Value span_pairs(const std::vector<std::pair<T, T>>& spans) {
+  json::Array a;
+  a.reserve(spans.size());
+  for (const auto& [start, end] : spans) {
+    if constexpr (std::is_signed_v<T>) {
+      a.push_back(json::Array{signed_int(start), signed_int(end)});
+    } else {
+      a.push_back(json::Array{count(start), count(end)});
+    }
+  }
+  return a;
+}
 
 // [[time, value], ...] of a step series.
 json::Value step_pairs(const report::StepSeries& series);
-
-// [[start, end], ...] of a span list.
-json::Value interval_pairs(const std::vector<report::Interval>& spans);
 
 }  // namespace tessar::ei

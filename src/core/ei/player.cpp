@@ -217,8 +217,8 @@ std::uint64_t active_time(const report::ActivityRecord& r) {
 
 Object combat_replay_data(const report::ActivityRecord& r) {
   Object o;
-  o.set("dead", interval_pairs(r.dead_intervals));
-  o.set("down", interval_pairs(r.down_intervals));
+  o.set("dead", span_pairs(r.dead_intervals));
+  o.set("down", span_pairs(r.down_intervals));
   o.set("end", count(r.last_activity_ms));
   o.set("start", count(r.first_activity_ms));
   return o;

@@ -68,8 +68,8 @@ Value target_object(const report::Enemy& t, const report::ReplayRecord* replay_r
   if (t.instance_id) o.set("instanceID", count(*t.instance_id));
   if (replay_record) {
     Object replay;
-    replay.set("dead", signed_pairs(replay_record->dead_intervals));
-    replay.set("down", signed_pairs(replay_record->down_intervals));
+    replay.set("dead", span_pairs(replay_record->dead_intervals));
+    replay.set("down", span_pairs(replay_record->down_intervals));
     replay.set("end", signed_int(replay_record->end_ms));
     replay.set("start", signed_int(replay_record->start_ms));
     add_replay_track(replay, *replay_record, t.profession.value_or(""), t.elite_spec.value_or(""));

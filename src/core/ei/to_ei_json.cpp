@@ -23,24 +23,10 @@ std::uint32_t Mapping::team_id(const std::string& colour) const {
   return 0;
 }
 
-Value interval_pairs(const std::vector<report::Interval>& spans) {
-  Array a;
-  a.reserve(spans.size());
-  for (const auto& [start, end] : spans) a.push_back(Array{count(start), count(end)});
-  return a;
-}
-
 Value step_pairs(const report::StepSeries& series) {
   Array a;
   a.reserve(series.size());
   for (const report::StepPoint& p : series) a.push_back(Array{signed_int(p.time), signed_int(p.value)});
-  return a;
-}
-
-Value signed_pairs(const std::vector<report::SignedInterval>& spans) {
-  Array a;
-  a.reserve(spans.size());
-  for (const auto& [start, end] : spans) a.push_back(Array{signed_int(start), signed_int(end)});
   return a;
 }
 
@@ -52,7 +38,7 @@ void add_replay_track(Object& o, const report::ReplayRecord& r, std::string_view
   Array orientations;
   orientations.reserve(r.orientations.size());
   for (double a : r.orientations) orientations.push_back(single(a));
-  o.set("dc", signed_pairs(r.dc_intervals));
+  o.set("dc", span_pairs(r.dc_intervals));
   o.set("iconURL", std::string(profession_icon_url(profession, elite_spec)));
   o.set("orientations", std::move(orientations));
   o.set("positions", std::move(positions));
