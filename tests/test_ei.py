@@ -171,14 +171,16 @@ FLAG_KEYS = [
     (dict(timeseries=True), {"damage1S", "damageTaken1S", "powerDamageTaken1S", "targetDamage1S",
                              "targetPowerDamage1S", "dpsTargets"}),
     (dict(rotation=True), {"rotation"}),
-    (dict(missiles=True, modifiers=True, replay=True), set()),
+    (dict(missiles=True, replay=True), set()),
+    (dict(modifiers=True), {"damageModifiers", "incomingDamageModifiers", "damageModifiersTarget",
+                            "incomingDamageModifiersTarget"}),
 ]
 
 
 @pytest.mark.parametrize("flags, added", FLAG_KEYS, ids=lambda v: ",".join(v) if isinstance(v, dict) else None)
 def test_flags_add_their_player_keys(tmp_path, flags, added):
     doc = ei(fight([hit(1000, ME, FOE2, 3000)]), tmp_path, **flags)
-    assert list(doc) == TOP_KEYS
+    assert list(doc) == sorted(TOP_KEYS + (["damageModMap"] if "modifiers" in flags else []))
     [player] = doc["players"]
     assert set(player) == set(PLAYER_KEYS) | added
     stats_keys = {"totalDmg"}

@@ -153,12 +153,11 @@ def test_accepted_arguments(call, log_path, log_bytes):
 
 
 # Where each flag's block shows up; a flag wired to the wrong option moves or loses its block.
-LATER = pytest.mark.xfail(reason="the flag's block is built by a later analysis", strict=False)
 FLAG_BLOCKS = [
     ("replay", None, "replay"),
     ("missiles", None, "missiles"),
-    pytest.param("modifiers", None, "damage_mod_map", marks=LATER),
-    pytest.param("modifiers", 0, "damage_mods", marks=LATER),
+    ("modifiers", None, "damage_mod_map"),
+    ("modifiers", 0, "damage_mods"),
     ("skill_damage", 0, "skill_damage"),
     ("skill_damage", 0, "per_target"),
     ("timeseries", 0, "per_second"),

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/damage_mods/damage_mods.hpp"
 #include "analysis/driver.hpp"
 #include "analysis/ei_supplements.hpp"
 #include "analysis/missiles/missiles.hpp"
@@ -85,8 +86,9 @@ report::Enemy make_enemy(const wvw::OtherActor& a, const analysis::EnemyFindings
   return e;
 }
 
+// `ei`: the Report feeds the EI document, whose modifier figures are also kept per enemy.
 report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                               const evtc::InstanceHistory& history, const AnalysisOptions& options) {
+                               const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei) {
   report::Report r;
   r.tessar_version = kLibraryVersion;
   r.encounter = make_encounter(context);
@@ -110,6 +112,7 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
 
   if (options.replay) r.replay = analysis::build_replay(log, context, kReplayPollMs);
   if (options.missiles) r.missiles = analysis::compute_missiles(log, context);
+  if (options.modifiers) analysis::compute_damage_mods(log, context, history, ei, r);
   return r;
 }
 
@@ -126,7 +129,7 @@ Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const Analysis
   report::Report report = [&] {
     const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
-    return assemble_report(log, context, history, options);
+    return assemble_report(log, context, history, options, false);
   }();
   log = evtc::ParsedLog{};
   return report::to_json(std::move(report));
@@ -140,7 +143,7 @@ Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOpti
   report::Report report = [&] {
     const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
-    report::Report r = assemble_report(log, context, history, options);
+    report::Report r = assemble_report(log, context, history, options, true);
     supplements = analysis::build_ei_supplements(log, context, history, options);
     return r;
   }();

@@ -13,7 +13,7 @@
   X(missiles, "add the missile counts per player and for the squad.", "accepted; no effect on the document.") \
   X(rotation, "add each player's skill-cast rotation.", "passed on to the analysis the document is built from.") \
   X(modifiers,                                                                                       \
-    "add damage-modifier gains for each player and the modifier catalog (not built\nyet: no effect).", \
+    "add damage-modifier gains for each player and the map of the modifiers used.",                 \
     "passed on to the analysis the document is built from.")
 
 namespace tessar {

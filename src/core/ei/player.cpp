@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "ei/damage_mods.hpp"
 #include "ei/mapping.hpp"
 #include "ei/number_forms.hpp"
 #include "evtc/game_ids.hpp"
@@ -515,6 +516,7 @@ Value player_object(PlayerOut& p, std::size_t position, const Mapping& m) {
     o.set("minions", minions((*minion_summary)[position]));
   }
   if (p.rotation) o.set("rotation", rotation(*p.rotation));
+  if (p.damage_mods) add_damage_mods(o, *p.damage_mods, m);
   return o;
 }
 

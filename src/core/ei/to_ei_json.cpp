@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ei/damage_mods.hpp"
 #include "ei/mapping.hpp"
 #include "ei/number_forms.hpp"
 #include "evtc/game_ids.hpp"
@@ -135,6 +136,7 @@ Value to_ei_json(report::Report&& report, report::EiSupplements&& supplements) {
   doc.set("skillMap", skill_map(report.skill_map));
   doc.set("success", true);
   doc.set("wvWMapData", wvw_map_data(m));
+  if (report.damage_mod_map) doc.set("damageModMap", damage_mod_map(*report.damage_mod_map));
 
   // Replay records are used only when there is one per player and per player target: players
   // take theirs by position, player targets the ones after, in target order.

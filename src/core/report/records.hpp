@@ -267,7 +267,27 @@ struct RotationSkill {
   std::vector<Cast> casts;
 };
 
-struct DamageMods {};
+struct ModifierUse {
+  std::int32_t id = 0;  // negative for an incoming modifier
+  std::uint32_t hit_count = 0;
+  std::uint32_t total_hit_count = 0;
+  double damage_gain = 0.0;  // three decimals
+  std::uint64_t total_damage = 0;
+};
+
+// A player's modifier figures against one enemy.
+struct TargetModifierUses {
+  std::uint64_t enemy_id = 0;
+  std::vector<ModifierUse> outgoing;
+  std::vector<ModifierUse> incoming;
+};
+
+struct DamageMods {
+  std::vector<ModifierUse> outgoing;  // ascending id
+  std::vector<ModifierUse> incoming;  // ascending id
+  // Not written to the value tree: on the EI path, the same figures per enemy, ascending enemy_id.
+  std::vector<TargetModifierUses> per_target;
+};
 
 struct PlayerOut {
   std::string account;
@@ -372,7 +392,16 @@ struct Missiles {
   std::vector<MissilePlayer> players;
   MissileSquad squad;
 };
-struct ModifierInfo {};
+struct ModifierInfo {
+  std::string name;
+  std::string icon;
+  std::string description;
+  bool non_multiplier = false;
+  bool is_counter = false;
+  bool skill_based = false;
+  bool approximate = false;
+  bool incoming = false;
+};
 
 struct Report {
   std::string schema_version = kSchemaVersion;

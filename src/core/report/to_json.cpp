@@ -359,7 +359,23 @@ static Value to_value(const RotationSkill& r) {
   return o;
 }
 
-static Value to_value(const DamageMods&) { return Object(); }
+static Value to_value(const ModifierUse& m) {
+  Object o;
+  o.set("id", std::int64_t(m.id));
+  o.set("hit_count", m.hit_count);
+  o.set("total_hit_count", m.total_hit_count);
+  o.set("damage_gain", number(m.damage_gain));
+  o.set("total_damage", m.total_damage);
+  return o;
+}
+
+// The per-enemy figures stay out of the tree: only the EI mapping reads them.
+static Value to_value(const DamageMods& d) {
+  Object o;
+  o.set("outgoing", list_of(d.outgoing));
+  o.set("incoming", list_of(d.incoming));
+  return o;
+}
 
 static Value to_value(const PlayerOut& p) {
   Object o;
@@ -486,7 +502,18 @@ static Value to_value(const Missiles& m) {
   o.set("squad", to_value(m.squad));
   return o;
 }
-static Value to_value(const ModifierInfo&) { return Object(); }
+static Value to_value(const ModifierInfo& m) {
+  Object o;
+  o.set("name", m.name);
+  o.set("icon", m.icon);
+  o.set("description", m.description);
+  o.set("non_multiplier", m.non_multiplier);
+  o.set("is_counter", m.is_counter);
+  o.set("skill_based", m.skill_based);
+  o.set("approximate", m.approximate);
+  o.set("incoming", m.incoming);
+  return o;
+}
 static Value to_value(const std::map<std::int32_t, ModifierInfo>& m) { return keyed_by_id(m); }
 
 // ---- top level ----

@@ -1,0 +1,473 @@
+#include "analysis/damage_mods/damage_mods.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analysis/actors/actors.hpp"
+#include "analysis/buffs/events.hpp"
+#include "analysis/buffs/simulator.hpp"
+#include "analysis/buffs/stack_catalog.hpp"
+#include "analysis/damage_mods/catalog.hpp"
+#include "evtc/classify.hpp"
+
+namespace tessar::analysis {
+
+using namespace mods;
+
+namespace {
+
+// ---- selection, once per log ----
+
+// The game build the log states, 0 when it states none.
+std::uint64_t game_build(const evtc::ParsedLog& log) {
+  for (std::uint32_t pos : log.state_changes.of(evtc::kinds::kGameBuild)) {
+    if (log.events[pos].src_agent != 0) return log.events[pos].src_agent;
+  }
+  return 0;
+}
+
+// The header's build text as a signed decimal number (an optional sign, then digits only); the
+// smallest date when it is not one.
+std::int64_t log_date(std::string_view text) {
+  constexpr std::int64_t kNoDate = std::numeric_limits<std::int64_t>::min();
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  if (text.empty()) return kNoDate;
+  std::int64_t v = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return kNoDate;
+    const int digit = ch - '0';
+    if (v > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return kNoDate;
+    v = v * 10 + digit;
+  }
+  return negative ? -v : v;
+}
+
+bool selected(const ModifierDef& d, std::uint64_t build, std::int64_t date, bool wvw) {
+  if (build < d.build_first || build >= d.build_end) return false;
+  if (date < d.date_first || date >= d.date_end) return false;
+  const std::uint8_t m = d.mode;
+  const bool mode_ok = wvw ? (m == kWvW || m == kAllModes || m == kSPvPWvW || m == kPvEWvW)
+                           : (m == kPvE || m == kAllModes || m == kPvEWvW || m == kPvEInstance || m == kPvESPvP);
+  if (!mode_ok || d.disabled) return false;
+  if (wvw && (d.buff_kind & 0xFF) == kGatedBuffList) return false;
+  const std::uint8_t kind = d.buff_kind & 0xFF;
+  if ((kind == kBuffList || kind == kGatedBuffList) && (d.buff_kind >> 8) != 0) return false;
+  return !d.approximate || (!wvw && m == kAllModes);
+}
+
+bool applies_to(const ModifierDef& d, const wvw::PlayerActor& p) {
+  if (d.everyone || d.source != kProfession || d.source_name == p.profession) return true;
+  if (!p.elite_spec.empty()) return d.source_name == p.elite_spec;
+  return d.source_name == "Base" + p.profession + "Only";
+}
+
+std::int32_t signed_id(const ModifierDef& d) {
+  return d.direction == kIncoming ? -std::int32_t(d.id) : std::int32_t(d.id);
+}
+
+// ---- buff stacks ----
+
+// Stack timelines of the tracked buffs on every player and every enemy actor.
+class StackTimelines {
+ public:
+  StackTimelines(const evtc::ParsedLog& log, const evtc::InstanceHistory& history, const ActorLookups& actors,
+                 std::vector<std::uint32_t> buff_ids)
+      : ids_(std::move(buff_ids)), players_(actors.player_keys.size()) {
+    const BuffIdSet tracked(ids_);
+    CapacityMap capacities;
+    const auto events = build_buff_events(log.events, log.build, history, tracked, &capacities);
+    const std::int64_t end = log.events.empty() ? 0 : std::int64_t(log.events.back().time);
+    const std::span<const BuffEvent> all(events.data(), events.size());
+    simulate(group_buff_events(all, ids_, actors.player_alias, players_), capacities, end);
+    simulate(group_buff_events(all, ids_, actors.enemy_alias, actors.enemy_keys.size()), capacities, end);
+  }
+
+  std::size_t position(std::uint32_t buff_id) const {
+    return std::size_t(std::lower_bound(ids_.begin(), ids_.end(), buff_id) - ids_.begin());
+  }
+  // Stacks of the buff at `buff_pos` on a player (is_player) or enemy actor index at time t.
+  std::int32_t stacks(bool is_player, std::size_t actor, std::size_t buff_pos, std::int64_t t) const {
+    const std::size_t row = (is_player ? actor : players_ + actor) * ids_.size() + buff_pos;
+    return stacks_at(timelines_[row], t);
+  }
+
+ private:
+  // The log's own capacity, else the stack catalog's, else the usual default; intensity by kind.
+  void simulate(const GroupedBuffEvents& groups, const CapacityMap& capacities, std::int64_t end) {
+    const std::size_t actors = ids_.empty() ? 0 : (groups.offsets.size() - 1) / ids_.size();
+    for (std::size_t a = 0; a < actors; ++a) {
+      for (std::size_t b = 0; b < ids_.size(); ++b) {
+        const BuffStackInfo* info = find_buff_stack(ids_[b]);
+        const auto own = capacities.find(ids_[b]);
+        const std::uint32_t capacity = own != capacities.end() ? own->second
+                                       : info                  ? info->capacity
+                                                               : default_buff_capacity(ids_[b]);
+        const bool intensity = info && kind_stacks_in_intensity(info->kind);
+        const auto list = groups.of(a, b);
+        timelines_.push_back(list.empty() ? StackTimeline{} : simulate_stacks(list, capacity, intensity, end));
+      }
+    }
+  }
+
+  std::vector<std::uint32_t> ids_;  // ascending
+  std::size_t players_;
+  std::vector<StackTimeline> timelines_;  // players' rows, then enemies'
+};
+
+// ---- per hit ----
+
+// The damage a player's hits sum to, in one family (own, with minions, incoming).
+struct Totals {
+  std::uint64_t all = 0, power = 0, strike = 0, condition = 0, life_leech = 0;
+
+  std::uint64_t of(std::uint8_t type) const {
+    switch (type) {
+      case kAll: return all;
+      case kPower: return power;
+      case kStrike: return strike;
+      case kCondition: return condition;
+      case kLifeLeech: return life_leech;
+      case kStrikeCondition: return strike + condition;
+      case kConditionLifeLeech: return condition + life_leech;
+      case kStrikeLifeLeech: return strike + life_leech;
+      default: return strike + condition + life_leech;
+    }
+  }
+};
+
+struct Hit {
+  const evtc::CombatEvent* e;
+  evtc::HitClass c;
+  bool condition;
+  bool against_barrier;
+  bool own;       // by the player itself rather than a minion
+  bool incoming;
+};
+
+void add_to(Totals& t, const Hit& h) {
+  const std::uint64_t a = h.c.amount;
+  t.all += a;
+  if (h.c.direct) {
+    t.strike += a;
+    t.power += a;
+  } else if (h.condition) {
+    t.condition += a;
+  } else {
+    t.power += a;
+    if (h.c.life_leech) t.life_leech += a;
+  }
+}
+
+bool type_gate(std::uint8_t applied_on, const Hit& h) {
+  const bool s = h.c.direct, c = h.condition, l = h.c.life_leech;
+  switch (applied_on) {
+    case kAll: return true;
+    case kStrike: return s;
+    case kCondition: return c;
+    case kLifeLeech: return l;
+    case kStrikeCondition: return s || c;
+    case kConditionLifeLeech: return c || l;
+    case kStrikeLifeLeech: return s || l;
+    case kStrikeConditionLifeLeech: return s || c || l;
+    default: return !c;
+  }
+}
+
+bool direction_gate(std::uint8_t direction, const Hit& h) {
+  switch (direction) {
+    case kPlayerOnly: return !h.incoming && h.own;
+    case kMinionsOnly: return !h.incoming && !h.own;
+    case kIncoming: return h.incoming;
+    default: return !h.incoming;
+  }
+}
+
+// The gain of p percent per unit for u units under a stack mode; NaN when the mode skips.
+double gain_for(const ModifierDef& d, std::int32_t u) {
+  constexpr double skip = std::numeric_limits<double>::quiet_NaN();
+  const double p = d.gain;
+  switch (d.stack_mode) {
+    case kPresent: return u == 0 ? skip : p;
+    case kPerStack: return p * u;
+    case kAbsent: return u > 0 ? skip : p;
+    case kPerStackPlusAddend: return p * u + d.addend;
+    case kCompounding: return (std::pow(1.0 + p / 100.0, u) * 100.0) - 100.0;
+    case kAtLeast: return u < std::int32_t(d.threshold) ? skip : p;
+    case kAtMost: return u > std::int32_t(d.threshold) ? skip : p;
+    case kExactly: return u != std::int32_t(d.threshold) ? skip : p;
+    default: return skip;
+  }
+}
+
+struct Figures {
+  std::uint32_t hit_count = 0;
+  std::uint32_t total_hit_count = 0;
+  double damage_gain = 0.0;
+};
+
+// One player's figures: by slot (a signed id of the selected catalog), and the three families.
+struct PlayerFigures {
+  std::vector<Figures> by_slot;
+  Totals own, with_minions, incoming;
+};
+
+struct TargetFigures {
+  std::vector<Figures> by_slot;
+  Totals with_minions, incoming;  // own hits are counted in with_minions, as for the player
+  Totals own;
+};
+
+const Totals& family(const PlayerFigures& f, std::uint8_t direction) {
+  return direction == kPlayerOnly ? f.own : direction == kIncoming ? f.incoming : f.with_minions;
+}
+const Totals& family(const TargetFigures& f, std::uint8_t direction) {
+  return direction == kPlayerOnly ? f.own : direction == kIncoming ? f.incoming : f.with_minions;
+}
+
+double three_decimals(double x) { return std::nearbyint(x * 1000.0) / 1000.0; }  // ties to even
+
+std::string description_of(const ModifierDef& d) {
+  std::string text(d.description);
+  switch (d.direction) {
+    case kPlayerOnly: text += "<br>No Minions"; break;
+    case kMinionsOnly: text += "<br>Minions only"; break;
+    case kIncoming: break;
+    default: text += "<br>Actor + Minions"; break;
+  }
+  text += "<br>Applied on ";
+  text += damage_type_name(d.applied_on);
+  text += "<br>Compared against ";
+  text += damage_type_name(d.compared_against);
+  if (d.counter) {
+    text += "<br>Counter";
+  } else if (d.stack_mode == kNever) {
+    text += "<br>Non multiplier";
+  }
+  if (d.approximate) text += "<br>Approximate";
+  return text;
+}
+
+constexpr std::string_view kIconBase = "https://wiki.guildwars2.com/wiki/Special:FilePath/";
+
+report::ModifierInfo info_of(const ModifierDef& d) {
+  report::ModifierInfo i;
+  i.name = d.name;
+  i.icon = std::string(kIconBase).append(d.icon).append(".png");
+  i.description = description_of(d);
+  i.non_multiplier = d.stack_mode == kNever && !d.counter;
+  i.is_counter = d.counter;
+  i.skill_based = d.stack_mode == kNever;
+  i.approximate = d.approximate;
+  i.incoming = d.direction == kIncoming;
+  return i;
+}
+
+// The uses with a hit, split by direction; slots ascend by signed id, so both lists do too.
+template <class F>
+void uses_of(const std::vector<Figures>& by_slot, const std::vector<const ModifierDef*>& slot_def, const F& totals,
+             std::vector<report::ModifierUse>& outgoing, std::vector<report::ModifierUse>& incoming) {
+  for (std::size_t s = 0; s < by_slot.size(); ++s) {
+    const Figures& f = by_slot[s];
+    if (f.hit_count == 0) continue;
+    const ModifierDef& d = *slot_def[s];
+    report::ModifierUse u{signed_id(d), f.hit_count, f.total_hit_count, three_decimals(f.damage_gain),
+                          family(totals, d.direction).of(d.compared_against)};
+    (u.id < 0 ? incoming : outgoing).push_back(u);
+  }
+}
+
+}  // namespace
+
+void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                         const evtc::InstanceHistory& history, bool per_target, report::Report& report) {
+  const bool wvw = context.kind == "wvw";
+  const std::uint64_t build = game_build(log);
+  const std::int64_t date = log_date(log.build);
+
+  // The selected definitions in catalog order, and one slot per signed id among them, ascending;
+  // a slot keeps the first selected definition of its id.
+  std::vector<const ModifierDef*> defs;
+  for (const ModifierDef& d : modifier_catalog()) {
+    if (selected(d, build, date, wvw)) defs.push_back(&d);
+  }
+  std::map<std::int32_t, const ModifierDef*> first_of;
+  for (const ModifierDef* d : defs) first_of.emplace(signed_id(*d), d);
+  std::vector<const ModifierDef*> slot_def;
+  std::map<std::int32_t, std::size_t> slot_of;
+  for (const auto& [id, d] : first_of) {
+    slot_of.emplace(id, slot_def.size());
+    slot_def.push_back(d);
+  }
+
+  std::vector<std::uint32_t> buff_ids;
+  for (const ModifierDef* d : defs) {
+    const std::uint8_t kind = d->buff_kind & 0xFF;
+    if (kind == kBuffList || kind == kGatedBuffList) buff_ids.insert(buff_ids.end(), d->buffs.begin(), d->buffs.begin() + d->buff_count);
+  }
+  std::sort(buff_ids.begin(), buff_ids.end());
+  buff_ids.erase(std::unique(buff_ids.begin(), buff_ids.end()), buff_ids.end());
+
+  const ActorLookups actors = build_actor_lookups(context);
+  const StackTimelines stacks(log, history, actors, buff_ids);
+
+  // Per definition: its slot and the positions of its buffs; per player, the definitions that
+  // apply to it.
+  struct Prepared {
+    const ModifierDef* def;
+    std::size_t slot;
+    std::array<std::uint8_t, 12> buff_pos;
+  };
+  std::vector<Prepared> prepared;
+  for (const ModifierDef* d : defs) {
+    Prepared p{d, slot_of.at(signed_id(*d)), {}};
+    for (std::size_t i = 0; i < d->buff_count; ++i) p.buff_pos[i] = std::uint8_t(stacks.position(d->buffs[i]));
+    prepared.push_back(p);
+  }
+  const std::size_t player_count = context.players.size();
+  std::vector<std::vector<const Prepared*>> applicable(player_count);
+  for (std::size_t i = 0; i < player_count; ++i) {
+    for (const Prepared& p : prepared) {
+      if (applies_to(*p.def, context.players[i])) applicable[i].push_back(&p);
+    }
+  }
+
+  std::vector<PlayerFigures> figures(player_count, PlayerFigures{std::vector<Figures>(slot_def.size()), {}, {}, {}});
+  std::vector<std::map<std::uint64_t, TargetFigures>> target_figures(per_target ? player_count : 0);
+  std::vector<bool> touched(slot_def.size(), false);
+
+  const bool new_encoding = evtc::new_event_encoding(log.build);
+  for (const evtc::CombatEvent& e : log.events) {
+    if (!evtc::is_damage_event(e) || e.result == evtc::kinds::kResultCrowdControl) continue;
+    const evtc::HitClass c = evtc::classify_hit(e, new_encoding);
+    if (c.outcome != evtc::HitOutcome::hit) continue;
+
+    // Outgoing when the target is an enemy (by the player or its minion), incoming when it is a player.
+    const std::uint32_t* dst_enemy = actors.enemy(e.dst_agent);
+    const std::uint32_t* src_player = actors.player(e.src_agent);
+    std::uint32_t player;
+    bool own = false, incoming = false;
+    if (dst_enemy) {
+      EventSides sides;
+      if (src_player) sides.src_player = std::int32_t(*src_player);
+      const auto who = attacker_of(e, sides, actors, history);
+      if (!who) continue;
+      player = *who;
+      own = src_player != nullptr;
+    } else if (const std::uint32_t* dst_player = actors.player(e.dst_agent)) {
+      player = *dst_player;
+      incoming = true;
+    } else {
+      continue;
+    }
+
+    const bool condition = evtc::is_condition_skill(e.skill_id);
+    const bool against_barrier = e.is_shields != 0 && (c.direct ? e.overstack_value != 0 : c.amount != 0);
+    const Hit h{&e, c, condition, against_barrier, own, incoming};
+    PlayerFigures& pf = figures[player];
+    add_to(incoming ? pf.incoming : pf.with_minions, h);
+    if (own) add_to(pf.own, h);
+
+    // The enemy on the other side of the hit, for the per-enemy figures and the target's buffs.
+    const std::uint32_t* other_enemy = incoming ? actors.enemy(e.src_agent) : dst_enemy;
+    TargetFigures* tf = nullptr;
+    if (per_target && other_enemy) {
+      auto [it, fresh] = target_figures[player].try_emplace(actors.enemy_keys[*other_enemy]);
+      if (fresh) it->second.by_slot.resize(slot_def.size());
+      tf = &it->second;
+      add_to(incoming ? tf->incoming : tf->with_minions, h);
+      if (own) add_to(tf->own, h);
+    }
+
+    const std::int64_t t = std::int64_t(e.time);
+    // Stacks on the player, or on the enemy on the other side; none for a non-actor.
+    auto stacks_on = [&](bool on_target, std::size_t buff_pos) -> std::int32_t {
+      if (!on_target) return stacks.stacks(true, player, buff_pos, t);
+      return other_enemy ? stacks.stacks(false, *other_enemy, buff_pos, t) : 0;
+    };
+    // The hit's target: the enemy for outgoing hits, the player for incoming ones.
+    auto target_carries = [&](std::uint32_t buff_id) {
+      const std::size_t pos = stacks.position(buff_id);
+      if (pos >= buff_ids.size() || buff_ids[pos] != buff_id) return false;
+      return incoming ? stacks.stacks(true, player, pos, t) > 0 : stacks.stacks(false, *dst_enemy, pos, t) > 0;
+    };
+    auto predicate_holds = [&](const Predicate& p) {
+      switch (p.kind) {
+        case kSourceMoving: return (e.is_moving & 1) != 0;
+        case kTargetMoving: return (e.is_moving & 2) != 0;
+        case kNinety: return e.is_ninety != 0;
+        case kFifty: return e.is_fifty != 0;
+        case kCritical: return c.critical;
+        case kGlancing: return c.glancing;
+        case kFlanking: return e.is_flanking != 0;
+        case kAgainstBarrier: return against_barrier;
+        case kSkill: return e.skill_id == p.parameter;
+        case kTargetWithout: return !target_carries(p.parameter);
+        default: return c.against_downed;
+      }
+    };
+
+    for (const Prepared* p : applicable[player]) {
+      const ModifierDef& d = *p->def;
+      if (!direction_gate(d.direction, h) || !type_gate(d.applied_on, h)) continue;
+      touched[p->slot] = true;
+      ++pf.by_slot[p->slot].total_hit_count;
+      if (tf) ++tf->by_slot[p->slot].total_hit_count;
+
+      double fraction;
+      const std::uint8_t kind = d.buff_kind & 0xFF;
+      if (kind == kSkillKind) {
+        if (e.skill_id != d.skill_id) continue;
+        fraction = 1.0;
+      } else {
+        std::int32_t units = 1;
+        if (kind == kBuffList) {
+          if (d.count_distinct) {
+            units = 0;
+            for (std::size_t i = 0; i < d.buff_count; ++i) units += stacks_on(d.gain_on_target, p->buff_pos[i]) > 0;
+          } else {
+            units = stacks_on(d.gain_on_target, p->buff_pos[0]);
+          }
+        } else if (kind == kGatedBuffList) {
+          continue;  // no catalogued definition gates its buffs
+        }
+        const double gain = gain_for(d, units);
+        fraction = d.counter ? 1.0 : gain / (gain + 100.0);
+        if (std::isnan(gain) || fraction == 0.0 || std::isnan(fraction)) continue;
+      }
+      if (!std::all_of(d.predicates.begin(), d.predicates.begin() + d.predicate_count, predicate_holds)) continue;
+
+      Figures& f = pf.by_slot[p->slot];
+      ++f.hit_count;
+      f.damage_gain += double(c.amount) * fraction;
+      if (tf) {
+        ++tf->by_slot[p->slot].hit_count;
+        tf->by_slot[p->slot].damage_gain += double(c.amount) * fraction;
+      }
+    }
+  }
+
+  for (std::size_t i = 0; i < player_count; ++i) {
+    report::DamageMods block;
+    uses_of(figures[i].by_slot, slot_def, figures[i], block.outgoing, block.incoming);
+    if (per_target) {
+      for (const auto& [enemy, tf] : target_figures[i]) {
+        report::TargetModifierUses target{enemy, {}, {}};
+        uses_of(tf.by_slot, slot_def, tf, target.outgoing, target.incoming);
+        block.per_target.push_back(std::move(target));
+      }
+    }
+    report.players[i].damage_mods = std::move(block);
+  }
+  std::map<std::int32_t, report::ModifierInfo> map;
+  for (std::size_t s = 0; s < slot_def.size(); ++s) {
+    if (touched[s]) map.emplace(signed_id(*slot_def[s]), info_of(*slot_def[s]));
+  }
+  report.damage_mod_map = std::move(map);
+}
+
+}  // namespace tessar::analysis

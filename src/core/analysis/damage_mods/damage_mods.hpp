@@ -1,0 +1,16 @@
+// The damage-modifier pass: for every player, how much of the damage it dealt or took each
+// catalogued modifier accounts for, and how many hits it touched.
+#pragma once
+#include "evtc/instance_history.hpp"
+#include "evtc/log.hpp"
+#include "report/records.hpp"
+#include "wvw/fight_context.hpp"
+
+namespace tessar::analysis {
+
+// Fills every player's damage_mods block and the Report's damage_mod_map. With `per_target`
+// (the EI path) each block also holds the figures per enemy.
+void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                         const evtc::InstanceHistory& history, bool per_target, report::Report& report);
+
+}  // namespace tessar::analysis

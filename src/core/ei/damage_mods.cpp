@@ -1,0 +1,67 @@
+#include "ei/damage_mods.hpp"
+
+#include <string>
+
+#include "ei/number_forms.hpp"
+
+namespace tessar::ei {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+namespace {
+
+// {id, damageModifiers: [one phase of figures]} per use.
+Value uses(const std::vector<report::ModifierUse>& list) {
+  Array a;
+  a.reserve(list.size());
+  for (const report::ModifierUse& u : list) {
+    Object figures;
+    figures.set("damageGain", whole_or_float(u.damage_gain));
+    figures.set("hitCount", count(u.hit_count));
+    figures.set("totalDamage", count(u.total_damage));
+    figures.set("totalHitCount", count(u.total_hit_count));
+    Object o;
+    o.set("damageModifiers", one_phase(std::move(figures)));
+    o.set("id", signed_int(u.id));
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
+}  // namespace
+
+Object damage_mod_map(const std::map<std::int32_t, report::ModifierInfo>& map) {
+  Object o;
+  for (const auto& [id, info] : map) {
+    Object e;
+    e.set("approximate", info.approximate);
+    e.set("description", info.description);
+    e.set("icon", info.icon);
+    e.set("incoming", info.incoming);
+    e.set("isCounter", info.is_counter);
+    e.set("name", info.name);
+    e.set("nonMultiplier", info.non_multiplier);
+    e.set("skillBased", info.skill_based);
+    std::string key(1, 'd');  // "d422", "d-58"
+    key += std::to_string(id);
+    o.set(std::move(key), std::move(e));
+  }
+  return o;
+}
+
+void add_damage_mods(Object& o, const report::DamageMods& mods, const Mapping& m) {
+  o.set("damageModifiers", uses(mods.outgoing));
+  o.set("incomingDamageModifiers", uses(mods.incoming));
+  o.set("damageModifiersTarget", per_target(m, [&](const report::Enemy& t) {
+          const report::TargetModifierUses* u = find_enemy(mods.per_target, t.id);
+          return u ? uses(u->outgoing) : Value(Array());
+        }));
+  o.set("incomingDamageModifiersTarget", per_target(m, [&](const report::Enemy& t) {
+          const report::TargetModifierUses* u = find_enemy(mods.per_target, t.id);
+          return u ? uses(u->incoming) : Value(Array());
+        }));
+}
+
+}  // namespace tessar::ei

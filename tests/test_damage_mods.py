@@ -1,0 +1,156 @@
+"""Damage modifiers: selection by game build and mode, the stack modes, direction and type gates,
+predicates, each player's damage_mods and the damage_mod_map with its descriptions."""
+
+import pytest
+
+import tessar
+from builder import SC, Log
+
+GREEN, RED = 2767, 707
+ME, FOE, PET = 0x10, 0x20, 0x40
+ME_INST, PET_INST = 7, 9
+WARRIOR, RANGER, GUARDIAN = 2, 4, 1
+
+MIGHT, FURY, PROTECTION, BERSERKERS_POWER = 740, 725, 717, 42539
+
+
+def fight(events, profession=WARRIOR, build=130000):
+    """ME (core `profession`, green) records; FOE is a red enemy player; PET is ME's minion. The
+    log states game `build` (none when None)."""
+    log = Log()
+    log.player(ME, character="Me", account=":Me.1", profession=profession, elite=0)
+    log.player(FOE, character="Foe", account=":Foe.2", profession=WARRIOR)
+    log.npc(PET, name="Pet")
+    for addr, team, inst in ((ME, GREEN, ME_INST), (FOE, RED, 8), (PET, GREEN, PET_INST)):
+        log.event(time=0, is_statechange=SC.TEAM_CHANGE, src_agent=addr, value=team, src_instance_id=inst)
+    log.event(time=0, is_statechange=SC.POV, src_agent=ME)
+    if build is not None:
+        log.event(time=0, is_statechange=SC.BUILD, src_agent=build)
+    for e in events:
+        log.event(**e)
+    log.event(time=60_000, is_statechange=SC.HEALTH_UPDATE, src_agent=FOE)
+    return log
+
+
+def apply(time, buff, target=ME, duration=30_000, times=1):
+    return [dict(time=time, src_agent=target, dst_agent=target, skill_id=buff, value=duration, buff=1, iff=1)] * times
+
+
+def hit(time, src=ME, dst=FOE, amount=1000, **fields):
+    return dict(time=time, src_agent=src, dst_agent=dst, value=amount, skill_id=5, iff=1, **fields)
+
+
+def mods(log):
+    r = tessar.parse_bytes(log.to_bytes(), modifiers=True)
+    return r["players"][0]["damage_mods"], r["damage_mod_map"]
+
+
+def use(block, mod_id):
+    (entry,) = [u for u in block["outgoing"] + block["incoming"] if u["id"] == mod_id]
+    return entry
+
+
+@pytest.mark.parametrize("build, expected_gain", [
+    (130000, round(1210 * 21 / 121, 3)),    # 7 % per stack before build 135242
+    (140000, round(1210 * 15.75 / 115.75, 3)),  # 5.25 % per stack after
+    (200000, round(1210 * 15.75 / 115.75, 3)),  # from 198816 the World-vs-World row (not the PvE 3.75)
+])
+def test_berserkers_power_by_game_build(build, expected_gain):
+    block, _ = mods(fight(apply(100, BERSERKERS_POWER, times=3) + [hit(1000, amount=1210)], build=build))
+    assert use(block, 172) == {"id": 172, "hit_count": 1, "total_hit_count": 1, "damage_gain": expected_gain,
+                               "total_damage": 1210}
+
+
+def test_without_a_game_build_only_rows_from_build_zero_are_selected():
+    block, _ = mods(fight(apply(100, BERSERKERS_POWER) + [hit(1000)], build=None))
+    assert use(block, 172)["damage_gain"] == round(1000 * 7 / 107, 3)
+
+
+@pytest.mark.parametrize("stacks, counted", [
+    (25, {422: 0.5, 423: 0.5}),  # exactly 25 and at least 20
+    (20, {423: 0.5}),
+    (16, {}),                    # neither "Might 25" nor "Might <= 15"
+    (15, {424: 0.5}),            # at most 15
+])
+def test_might_thresholds(stacks, counted):
+    block, mod_map = mods(fight(apply(100, MIGHT, times=stacks) + [hit(1000, amount=800)]))
+    got = {u["id"]: u["damage_gain"] / 800 for u in block["outgoing"] if u["id"] in (422, 423, 424)}
+    assert got == counted
+    # Every Might row saw the hit pass its gates, so all three are in the map.
+    assert {"422", "423", "424"} <= set(mod_map)
+
+
+def test_incoming_protection_has_a_negative_gain_and_negated_id():
+    block, mod_map = mods(fight(apply(100, PROTECTION) + [hit(1000, src=FOE, dst=ME, amount=670)]))
+    assert use(block, -58) == {"id": -58, "hit_count": 1, "total_hit_count": 1,
+                               "damage_gain": round(670 * -33 / 67, 3), "total_damage": 670}
+    assert -58 in [u["id"] for u in block["incoming"]]
+    assert mod_map["-58"]["incoming"] is True
+    assert mod_map["-58"]["description"] == (
+        "-33% under protection<br>Applied on Strike Damage<br>Compared against Strike Damage")
+
+
+def test_a_pet_hit_counts_for_actor_and_minions_but_not_for_the_player_alone():
+    # The ranger's pet hits under twelve boons on the ranger: Bountiful Hunter (player and pet)
+    # counts it; Fury (the player's own hits only) does not.
+    events = apply(100, FURY) + [hit(1000, src=PET, amount=1000, src_master_instance_id=ME_INST)]
+    block, mod_map = mods(fight(events, profession=RANGER))
+    assert use(block, 334)["damage_gain"] == round(1000 * 1 / 101, 3)
+    assert all(u["id"] != 429 for u in block["outgoing"])
+    assert "429" not in mod_map
+    assert mod_map["334"]["description"].startswith("1% per boon<br>Actor + Minions<br>")
+
+
+def test_present_absent_and_type_gates():
+    # Fury: strike hits under Fury count; a condition tick does not pass the strike gate and so
+    # does not count toward the total either.
+    events = apply(100, FURY) + [hit(1000, amount=500),
+                                 dict(time=1100, src_agent=ME, dst_agent=FOE, skill_id=736, buff=1,
+                                      buff_damage=300, iff=1)]
+    block, mod_map = mods(fight(events))
+    assert use(block, 429) == {"id": 429, "hit_count": 1, "total_hit_count": 1, "damage_gain": 250.0,
+                               "total_damage": 500}
+    assert mod_map["429"] == {
+        "name": "Fury", "icon": "https://wiki.guildwars2.com/wiki/Special:FilePath/Fury.png",
+        "description": "Under Fury<br>No Minions<br>Applied on Strike Damage<br>Compared against Strike Damage",
+        "non_multiplier": False, "is_counter": False, "skill_based": False, "approximate": False,
+        "incoming": False}
+    # Might <= 15 (strike and condition) saw both hits: compared against both.
+    assert use(block, 424)["total_damage"] == 800
+
+
+def test_predicates_and_counter():
+    # Writ of Masterful Strength counts the whole hit above 90 % health under its buff.
+    events = apply(100, 33297) + [hit(1000, amount=400, is_ninety=1), hit(1100, amount=300)]
+    block, mod_map = mods(fight(events))
+    assert use(block, 212) == {"id": 212, "hit_count": 1, "total_hit_count": 2, "damage_gain": 400.0,
+                               "total_damage": 700}
+    assert mod_map["212"]["is_counter"] is True
+    assert mod_map["212"]["description"].endswith("<br>Counter")
+
+
+def test_a_player_without_hits_has_empty_lists():
+    block, mod_map = mods(fight([]))
+    assert block == {"incoming": [], "outgoing": []}
+    assert mod_map == {}
+
+
+def test_ei_document_carries_the_figures_per_target(tmp_path):
+    path = tmp_path / "fight.evtc"
+    path.write_bytes(fight(apply(100, FURY) + [hit(1000, amount=500), hit(1200, src=FOE, dst=ME, amount=90)]).to_bytes())
+    doc = tessar.parse_file_ei(str(path), modifiers=True)
+    assert doc["damageModMap"]["d429"]["name"] == "Fury"
+    assert doc["damageModMap"]["d-57"]["incoming"] is True
+    (player,) = doc["players"]
+    fury = {"id": 429, "damageModifiers": [{"damageGain": 250, "hitCount": 1, "totalDamage": 500, "totalHitCount": 1}]}
+    assert fury in player["damageModifiers"]
+    # One element per target (FOE is the only one): its uses against that enemy.
+    (against_foe,) = player["damageModifiersTarget"]
+    assert fury in against_foe
+    (incoming_from_foe,) = player["incomingDamageModifiersTarget"]
+    assert [u["id"] for u in incoming_from_foe] == [u["id"] for u in player["incomingDamageModifiers"]]
+
+
+def test_modifiers_only_with_their_flag():
+    r = tessar.parse_bytes(fight([hit(1000)]).to_bytes())
+    assert "damage_mod_map" not in r and "damage_mods" not in r["players"][0]
