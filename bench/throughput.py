@@ -11,6 +11,7 @@ all the same files in one process (Python's zlib). Results go to bench/throughpu
 
 import argparse
 import datetime
+import multiprocessing
 import os
 import platform
 import resource
@@ -53,6 +54,22 @@ def timed(args, env):
     return seconds, after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime
 
 
+def _spin(n):
+    while n:
+        n -= 1
+
+
+def machine_speedup(n=10_000_000):
+    """What two processes gain over one on this machine right now, for pure CPU work: on a shared
+    machine this is the ceiling for the command's own speed-up."""
+    def once(procs):
+        start = time.perf_counter()
+        with multiprocessing.get_context("fork").Pool(procs) as pool:
+            pool.map(_spin, [n] * 2, chunksize=1)
+        return time.perf_counter() - start
+    return once(1) / once(2)
+
+
 def main(argv=None):
     opts = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     opts.add_argument("--copies", type=int, default=10)
@@ -83,30 +100,40 @@ def main(argv=None):
         floor = statistics.median(floor)
         del contents
 
+        # -j 1 and -j 2 alternate, so both meet the same load on a shared machine.
+        runs = {1: [], 2: []}
+        ceiling = []
+        load = os.getloadavg()[0]
+        for _ in range(opts.runs):
+            ceiling.append(machine_speedup())
+            for jobs in runs:
+                runs[jobs].append(timed([sys.executable, "-m", "tessar_cli", "parse", str(folder), "-o", str(out),
+                                         "-q", "--force", "-j", str(jobs)], env))
         seconds, cpu = {}, {}
-        for jobs in (1, 2):
-            cmd = [sys.executable, "-m", "tessar_cli", "parse", str(folder), "-o", str(out), "-q", "--force",
-                   "-j", str(jobs)]
-            runs = sorted(timed(cmd, env) for _ in range(opts.runs))
-            seconds[jobs], cpu[jobs] = runs[len(runs) // 2]
+        for jobs, times in runs.items():
+            seconds[jobs], cpu[jobs] = sorted(times)[len(times) // 2]
             print(f"-j {jobs}: {seconds[jobs]:.2f} s, {len(files) / seconds[jobs]:.1f} logs/s, "
                   f"{cpu[jobs]:.2f} CPU s", flush=True)
 
     speedup = seconds[1] / seconds[2]
-    print(f"speed-up of two workers: {speedup:.2f}; -j 2 / zlib inflation: {seconds[2] / floor:.2f}")
+    ceiling = statistics.median(ceiling)
+    print(f"speed-up of two workers: {speedup:.2f} (two processes of pure CPU work: {ceiling:.2f}); "
+          f"-j 2 / zlib inflation: {seconds[2] / floor:.2f}")
     rows = "\n".join(f"| -j {j} | {s:.2f} | {len(files) / s:.1f} | {s / floor:.2f} | {cpu[j]:.2f} |"
                      for j, s in seconds.items())
     text = (f"# Throughput of `tessar parse`\n\n"
             f"- date: {datetime.date.today().isoformat()}; commit: {git_commit()}\n"
             f"- machine: {len(os.sched_getaffinity(0))} cores, load average before the run "
-            f"{os.getloadavg()[0]:.2f} (a shared machine); Python {platform.python_version()}\n"
+            f"{load:.2f} (a shared machine); Python {platform.python_version()}\n"
             f"- input: {len(logs)} real logs accepted by the reader, each copied {opts.copies} times: "
             f"{len(files)} files, {megabytes:.0f} MB; default flags; median of {opts.runs} runs of the "
-            f"whole command (interpreter start included)\n"
+            f"whole command (interpreter start included), -j 1 and -j 2 alternating\n"
             f"- floor: zlib inflating all the same files in one process: {floor:.2f} s; CPU s is the "
             f"command's and its workers' CPU time (what two workers cost beyond one, whatever the load)\n\n"
             f"| workers | wall s | logs/s | x inflate | CPU s |\n|---|---:|---:|---:|---:|\n{rows}\n\n"
-            f"Speed-up of two workers: **{speedup:.2f}**.\n")
+            f"Speed-up of two workers: **{speedup:.2f}**. In the same minutes two processes of pure CPU "
+            f"work ran {ceiling:.2f} times as fast as one (median of {opts.runs}): the most this machine "
+            f"gave a second process then.\n")
     (BENCH / "throughput_results.md").write_text(text, encoding="utf-8")
     print(f"written to {BENCH / 'throughput_results.md'}")
     return 0
