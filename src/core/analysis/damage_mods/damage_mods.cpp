@@ -90,10 +90,22 @@ class StackTimelines {
   std::size_t position(std::uint32_t buff_id) const {
     return std::size_t(std::lower_bound(ids_.begin(), ids_.end(), buff_id) - ids_.begin());
   }
-  // Stacks of the buff at `buff_pos` on a player (is_player) or enemy actor index at time t.
-  std::int32_t stacks(bool is_player, std::size_t actor, std::size_t buff_pos, std::int64_t t) const {
+  std::size_t buff_count() const { return ids_.size(); }
+
+  // Stacks of the buff at `buff_pos` on a player (is_player) or enemy actor index at time t: the
+  // count of the last point at or before t, as stacks_at reads it. Hits come nearly in time
+  // order, so each timeline keeps a cursor that moves forward and searches only when t goes back.
+  std::int32_t stacks(bool is_player, std::size_t actor, std::size_t buff_pos, std::int64_t t) {
     const std::size_t row = (is_player ? actor : players_ + actor) * ids_.size() + buff_pos;
-    return stacks_at(timelines_[row], t);
+    const StackTimeline& line = timelines_[row];
+    std::size_t& seen = cursors_[row];  // points at or before the last time asked
+    if (seen > 0 && line[seen - 1].time > t) {
+      seen = std::size_t(std::upper_bound(line.begin(), line.begin() + seen, t,
+                                          [](std::int64_t v, const StackPoint& p) { return v < p.time; }) -
+                         line.begin());
+    }
+    while (seen < line.size() && line[seen].time <= t) ++seen;
+    return seen == 0 ? 0 : line[seen - 1].stacks;
   }
 
  private:
@@ -110,6 +122,7 @@ class StackTimelines {
         const bool intensity = info && kind_stacks_in_intensity(info->kind);
         const auto list = groups.of(a, b);
         timelines_.push_back(list.empty() ? StackTimeline{} : simulate_stacks(list, capacity, intensity, end));
+        cursors_.push_back(0);
       }
     }
   }
@@ -117,6 +130,7 @@ class StackTimelines {
   std::vector<std::uint32_t> ids_;  // ascending
   std::size_t players_;
   std::vector<StackTimeline> timelines_;  // players' rows, then enemies'
+  std::vector<std::size_t> cursors_;      // one per timeline
 };
 
 // ---- per hit ----
@@ -178,12 +192,15 @@ bool type_gate(std::uint8_t applied_on, const Hit& h) {
   }
 }
 
-bool direction_gate(std::uint8_t direction, const Hit& h) {
+// The three kinds of hit a direction gate tells apart.
+enum HitSide : std::uint8_t { kOwnHit = 0, kMinionHit = 1, kIncomingHit = 2 };
+
+bool direction_gate(std::uint8_t direction, HitSide side) {
   switch (direction) {
-    case kPlayerOnly: return !h.incoming && h.own;
-    case kMinionsOnly: return !h.incoming && !h.own;
-    case kIncoming: return h.incoming;
-    default: return !h.incoming;
+    case kPlayerOnly: return side == kOwnHit;
+    case kMinionsOnly: return side == kMinionHit;
+    case kIncoming: return side == kIncomingHit;
+    default: return side != kIncomingHit;
   }
 }
 
@@ -313,7 +330,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   buff_ids.erase(std::unique(buff_ids.begin(), buff_ids.end()), buff_ids.end());
 
   const ActorLookups actors = build_actor_lookups(context);
-  const StackTimelines stacks(log, history, actors, buff_ids);
+  StackTimelines stacks(log, history, actors, buff_ids);
 
   // Per definition: its slot and the positions of its buffs; per player, the definitions that
   // apply to it.
@@ -328,17 +345,26 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     for (std::size_t i = 0; i < d->buff_count; ++i) p.buff_pos[i] = std::uint8_t(stacks.position(d->buffs[i]));
     prepared.push_back(p);
   }
+  // Per player and side of a hit, the definitions that apply and pass the direction gate.
   const std::size_t player_count = context.players.size();
-  std::vector<std::vector<const Prepared*>> applicable(player_count);
+  std::vector<std::array<std::vector<const Prepared*>, 3>> applicable(player_count);
   for (std::size_t i = 0; i < player_count; ++i) {
     for (const Prepared& p : prepared) {
-      if (applies_to(*p.def, context.players[i])) applicable[i].push_back(&p);
+      if (!applies_to(*p.def, context.players[i])) continue;
+      for (HitSide side : {kOwnHit, kMinionHit, kIncomingHit}) {
+        if (direction_gate(p.def->direction, side)) applicable[i][side].push_back(&p);
+      }
     }
   }
 
   std::vector<PlayerFigures> figures(player_count, PlayerFigures{std::vector<Figures>(slot_def.size()), {}, {}, {}});
   std::vector<std::map<std::uint64_t, TargetFigures>> target_figures(per_target ? player_count : 0);
   std::vector<bool> touched(slot_def.size(), false);
+
+  const std::size_t buff_count = stacks.buff_count();
+  std::vector<std::int32_t> memo(2 * buff_count);
+  std::vector<std::uint64_t> memo_stamp(2 * buff_count, 0);
+  std::uint64_t hit_stamp = 0;
 
   const bool new_encoding = evtc::new_event_encoding(log.build);
   for (const evtc::CombatEvent& e : log.events) {
@@ -384,10 +410,18 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     }
 
     const std::int64_t t = std::int64_t(e.time);
-    // Stacks on the player, or on the enemy on the other side; none for a non-actor.
+    // Stacks on the player, or on the enemy on the other side (none for a non-actor); each read
+    // once per hit, as several definitions share a buff.
+    ++hit_stamp;
     auto stacks_on = [&](bool on_target, std::size_t buff_pos) -> std::int32_t {
-      if (!on_target) return stacks.stacks(true, player, buff_pos, t);
-      return other_enemy ? stacks.stacks(false, *other_enemy, buff_pos, t) : 0;
+      const std::size_t k = (on_target ? buff_count : 0) + buff_pos;
+      if (memo_stamp[k] != hit_stamp) {
+        memo_stamp[k] = hit_stamp;
+        memo[k] = !on_target     ? stacks.stacks(true, player, buff_pos, t)
+                  : other_enemy ? stacks.stacks(false, *other_enemy, buff_pos, t)
+                                : 0;
+      }
+      return memo[k];
     };
     // The hit's target: the enemy for outgoing hits, the player for incoming ones.
     auto target_carries = [&](std::uint32_t buff_id) {
@@ -411,9 +445,9 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       }
     };
 
-    for (const Prepared* p : applicable[player]) {
+    for (const Prepared* p : applicable[player][incoming ? kIncomingHit : own ? kOwnHit : kMinionHit]) {
       const ModifierDef& d = *p->def;
-      if (!direction_gate(d.direction, h) || !type_gate(d.applied_on, h)) continue;
+      if (!type_gate(d.applied_on, h)) continue;
       touched[p->slot] = true;
       ++pf.by_slot[p->slot].total_hit_count;
       if (tf) ++tf->by_slot[p->slot].total_hit_count;
