@@ -25,13 +25,15 @@ with killing blows, rallies, resurrects and deaths; casts with quickness and slo
 cancelled aftercasts, instants, unfinished casts and casts begun before the log, dodges, resurrects
 and stun breaks; buffs (about 35 % of all events, as in real WvW logs): boons that players give
 themselves, their subgroup and the squad (Might and Stability several stacks at a time, duration
-boons queueing), conditions on opponents, proc buffs refreshed by extensions, boon extensions,
+boons queueing), conditions on opponents, proc buffs refreshed by extensions (buffs that damage
+modifiers read, as are the food and utility), boon extensions,
 initial buffs at the log start, queued stacks becoming active, Regeneration stacks reset, and buff
 information after the fight; buff removals of those stacks: boons stripped by enemies (and their
 pets), boons used up by their holder, Stability stacks taken by crowd control, conditions
 cleansed, stacks running out, movement-impairing stacks naming their applier, manual removals;
 heals and barrier written by the healing extension (in both of its record forms, with copies
-that are not primary); and healing power in the agents' attributes.
+that are not primary); missiles created, launched (a few reflected at their owner) and removed
+as hits or denied, with reused ids; and healing power in the agents' attributes.
 
 Everything is drawn from one seeded generator, so the same arguments give the same bytes. The event
 table is built as one numpy structured array with the 64-byte record layout of `builder.py`;
@@ -967,10 +969,11 @@ CONDITION_APPLY = {738: (0.27, 7000, 3), 736: (0.19, 6000, 3), 737: (0.11, 4000,
                    720: (0.04, 2000, 1), 742: (0.04, 4000, 1), 26766: (0.03, 2500, 1), 727: (0.04, 1500, 1),
                    791: (0.04, 1200, 1), 27705: (0.02, 1500, 1)}
 INTENSITY = (740, 1122, 723, 736, 737, 738, 861, 19426)
-# Buffs that are neither boons nor conditions (ids and names are our own): procs whose one stack
-# the game keeps refreshing through extensions, and food and utility that last the whole fight.
-PROC_BUFFS = {61500: "Relic of the Ember Ward", 61501: "Sigil of Momentum", 61502: "Battle Standard"}
-LASTING_BUFFS = {61503: "Spiced Stew", 61504: "Sharpening Oil"}
+# Buffs that are neither boons nor conditions, all of them buffs that damage modifiers read: procs
+# whose one stack the game keeps refreshing through extensions, and food and utility that last the
+# whole fight.
+PROC_BUFFS = {70282: "Relic of the Thief", 5677: "Fire Aura", 29502: "Berserk"}
+LASTING_BUFFS = {57051: "Plate of Beef Rendang", 33297: "Writ of Masterful Strength"}
 PERMANENT = 2147483647  # the duration of a buff without an end
 # Buff information (state change 30) for some buffs: max stacks, duration cap, category (0 boon,
 # 2 condition) and the stacking word in pad. The other buffs keep their default capacity. Today's
@@ -978,7 +981,7 @@ PERMANENT = 2147483647  # the duration of a buff without an end
 BUFF_INFO = {740: (25, 0, 0, 0x10004), 1122: (25, 0, 0, 0x10000), 725: (99, 30000, 0, 0x10001),
              719: (99, 60000, 0, 0x10001), 717: (99, 30000, 0, 0x10001), 718: (5, 0, 0, 0x10003),
              743: (9, 0, 0, 0x10001), 736: (1500, 0, 2, 0x10004), 737: (1500, 0, 2, 0x10004),
-             738: (25, 0, 2, 0x10004), 722: (5, 10000, 2, 0x10001), 61500: (1, 0, 0, 0x10001)}
+             738: (25, 0, 2, 0x10004), 722: (5, 10000, 2, 0x10001), 70282: (1, 0, 0, 0x10001)}
 
 # One row per buff stack the fight applied: applied at `time` for `duration` ms (`base`: the full
 # duration of an initial buff whose `duration` is what it had left), reported active at `active`
@@ -1458,13 +1461,48 @@ def _heal_events(fight, rng, status, count):
     return np.concatenate(chunks)[:count]
 
 
+def _missile_events(fight, rng, status, count):
+    """About `count` missile records: fighters create missiles (ids from a small pool, so the game's
+    reuse of ids shows), launch most of them at an opponent, some back at their owner (a
+    reflection), and remove most of them, as hits or as denied; a few are never removed."""
+    agents, dur = fight.agents, fight.duration_ms
+    fighters = np.array([a.index for a in agents if a.fights])
+    side = np.array([a.side for a in agents])
+    addr = _addr_array(fight)
+    n = max(1, count // 3)
+    owner = rng.choice(fighters, size=n)
+    target = np.array([rng.choice(fighters[side[fighters] != side[o]]) for o in owner[:min(n, 2048)]])
+    target = np.resize(target, n)  # a fixed draw of opponents, repeated
+    reflected = rng.random(n) < 0.03
+    target[reflected] = owner[reflected]
+    t = rng.integers(0, max(1, dur - 2000), size=n)
+    ids = rng.integers(1, 4096, size=n).astype(np.uint32)
+    removed = rng.random(n) < 0.95
+    hit = rng.random(n) < 0.6
+
+    create = np.zeros(n, EVENT_DTYPE)
+    create["time"] = t
+    create["src_agent"] = addr[owner]
+    create["pad"] = ids
+    create["is_statechange"] = SC.MISSILE_CREATE
+    launch = create.copy()
+    launch["time"] = t + 50
+    launch["dst_agent"] = addr[target]
+    launch["is_statechange"] = SC.MISSILE_LAUNCH
+    remove = create[removed].copy()
+    remove["time"] = t[removed] + 300 + rng.integers(0, 1500, size=int(removed.sum()))
+    remove["is_flanking"] = hit[removed]
+    remove["is_statechange"] = SC.MISSILE_REMOVE
+    return np.concatenate((create, launch, remove))
+
+
 # Layers that take a share of the event budget left after the fixed ones (setup, markers, tick
 # rate, downs, positions, health, buff information): each is (share, layer), and
 # layer(fight, rng, status, count) returns about `count` events, reading `fight.new_encoding` for
 # their shapes; they run in this order (the removals take away stacks the buff layer applied).
 # Heals and hostile hits then fill the rest exactly. Buff applications and extensions come to
 # about 35 % of all events, as in real WvW logs.
-LAYERS = [(0.47, _buff_events), (0.10, _cast_events), (0.12, _removal_events)]
+LAYERS = [(0.47, _buff_events), (0.10, _cast_events), (0.12, _removal_events), (0.02, _missile_events)]
 
 
 # ---------------------------------------------------------------------------------------------
