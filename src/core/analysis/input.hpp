@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "analysis/actors/actors.hpp"
-#include "evtc/instance_history.hpp"
 #include "evtc/classify.hpp"
 #include "evtc/event.hpp"
+#include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 #include "report/records.hpp"
 #include "wvw/fight_context.hpp"

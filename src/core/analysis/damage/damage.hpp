@@ -1,6 +1,6 @@
 // Damage accounting: what players dealt (directly and through minions) and took, per skill and
-// per enemy, their hit statistics, defenses and per-target records. Every result is indexed by
-// player index (see ActorLookups).
+// per enemy, their hit statistics, defenses and per-target records. Passes fill the players'
+// records or return lists indexed by player index (see ActorLookups).
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -27,7 +27,7 @@ void compute_hit_stats(const AnalysisInput& in, PlayerRecords players);
 void compute_defenses(const AnalysisInput& in, PlayerRecords players);
 
 // Per player, one record per enemy actor key in ascending order; downs_contribution_damage is
-// left 0 here and added by the contribution pass.
+// left 0 here and added from the contribution pass's result.
 std::vector<std::vector<report::TargetStats>> compute_per_target(const AnalysisInput& in);
 
 // ---- tables shared by the damage passes ----
