@@ -48,11 +48,15 @@ namespace kinds {
 inline constexpr std::uint8_t kChangeUp = 3;
 inline constexpr std::uint8_t kChangeDead = 4;
 inline constexpr std::uint8_t kChangeDown = 5;
+inline constexpr std::uint8_t kSpawn = 6;
+inline constexpr std::uint8_t kDespawn = 7;
 inline constexpr std::uint8_t kHealthUpdate = 8;
 inline constexpr std::uint8_t kPointOfView = 13;
 inline constexpr std::uint8_t kGameBuild = 15;
 inline constexpr std::uint8_t kBuffInitial = 18;  // a stack present when recording started
 inline constexpr std::uint8_t kPosition = 19;
+inline constexpr std::uint8_t kVelocity = 20;
+inline constexpr std::uint8_t kFacing = 21;
 inline constexpr std::uint8_t kTeamChange = 22;
 inline constexpr std::uint8_t kMapId = 25;
 inline constexpr std::uint8_t kStackActive = 27;

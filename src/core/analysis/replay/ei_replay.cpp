@@ -61,7 +61,6 @@ std::vector<SignedInterval> intervals(const Raw& raw, report::ReplayRecord& r) {
   r.dc_intervals.push_back({kMin, h0});
   const auto& s = raw.statuses;
   using namespace evtc::kinds;
-  constexpr std::uint8_t kSpawn = 6, kDespawn = 7;
   if (!s.empty()) {
     const std::uint8_t k = s[0].kind;
     if ((k == kChangeUp || k == kSpawn) && s[0].time - h0 > 50) r.dc_intervals.push_back({h0, s[0].time});
@@ -235,7 +234,7 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
   const std::int64_t log_start = events.empty() ? 0 : std::int64_t(events.front().time);
   for (const evtc::CombatEvent& e : events) {
     const std::uint8_t kind = e.is_statechange;
-    if (kind == 25 && !data.map_id) data.map_id = std::uint32_t(e.src_agent);
+    if (kind == evtc::kinds::kMapId && !data.map_id) data.map_id = std::uint32_t(e.src_agent);
     const std::uint32_t* src = evtc::is_source_kind(kind) ? record_of.find(e.src_agent) : nullptr;
     const std::uint32_t* dst = evtc::is_destination_kind(kind) ? record_of.find(e.dst_agent) : nullptr;
     if (!src && !dst) continue;
@@ -250,14 +249,14 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
     // Statuses and vectors (all of source kinds) are read from the events the actor is the source of.
     if (!src) continue;
     Raw& r = raw[*src];
-    if (kind >= 3 && kind <= 7) {
+    if (kind >= evtc::kinds::kChangeUp && kind <= evtc::kinds::kDespawn) {  // statuses
       r.statuses.push_back({d, kind});
     } else if (kind == evtc::kinds::kPosition) {
       const Sample s = vector_of(e, d);
       if (plausible_position(s)) r.positions.push_back(s);
-    } else if (kind == 20 || kind == 21) {
+    } else if (kind == evtc::kinds::kVelocity || kind == evtc::kinds::kFacing) {
       const Sample s = vector_of(e, d);
-      if (finite(s)) (kind == 20 ? r.velocities : r.facings).push_back(s);
+      if (finite(s)) (kind == evtc::kinds::kVelocity ? r.velocities : r.facings).push_back(s);
     }
   }
 

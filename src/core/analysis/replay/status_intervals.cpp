@@ -31,15 +31,4 @@ StatusIntervals close_status_intervals(std::vector<StatusChange> changes) {
   return out;
 }
 
-StatusIntervals status_intervals(std::span<const evtc::CombatEvent> events, std::uint64_t log_start,
-                                 const std::set<std::uint64_t>& addresses) {
-  std::vector<StatusChange> changes;
-  for (const evtc::CombatEvent& e : events) {
-    if (is_status_change(e.is_statechange) && addresses.count(e.src_agent)) {
-      changes.push_back({e.time > log_start ? e.time - log_start : 0, e.is_statechange});
-    }
-  }
-  return close_status_intervals(std::move(changes));
-}
-
 }  // namespace tessar::analysis

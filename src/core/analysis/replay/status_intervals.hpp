@@ -2,8 +2,6 @@
 // records and the replays share this one rule.
 #pragma once
 #include <cstdint>
-#include <set>
-#include <span>
 #include <vector>
 
 #include "evtc/event.hpp"
@@ -25,11 +23,8 @@ inline bool is_status_change(std::uint8_t kind) {
   return kind == evtc::kinds::kChangeUp || kind == evtc::kinds::kChangeDead || kind == evtc::kinds::kChangeDown;
 }
 
-// Closes the spans of changes given in log order; a span still open at the end is not recorded.
+// Closes the spans of one actor's changes given in log order; a span still open at the end is not
+// recorded. Callers collect the changes of every actor in one scan of the events.
 StatusIntervals close_status_intervals(std::vector<StatusChange> changes);
-
-// The spans of the actor whose agent addresses are `addresses`.
-StatusIntervals status_intervals(std::span<const evtc::CombatEvent> events, std::uint64_t log_start,
-                                 const std::set<std::uint64_t>& addresses);
 
 }  // namespace tessar::analysis
