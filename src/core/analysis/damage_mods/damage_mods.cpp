@@ -154,13 +154,11 @@ struct Totals {
   }
 };
 
+// A connected hit: how it landed, and whether its skill is a condition (a hit counts as power
+// when it is not).
 struct Hit {
-  const evtc::CombatEvent* e;
   evtc::HitClass c;
   bool condition;
-  bool against_barrier;
-  bool own;       // by the player itself rather than a minion
-  bool incoming;
 };
 
 void add_to(Totals& t, const Hit& h) {
@@ -227,24 +225,16 @@ struct Figures {
   double damage_gain = 0.0;
 };
 
-// One player's figures: by slot (a signed id of the selected catalog), and the three families.
-struct PlayerFigures {
+// A player's figures, in all or against one enemy: by slot (a signed id of the selected
+// catalog), and the damage totals of the three families.
+struct FigureSet {
   std::vector<Figures> by_slot;
   Totals own, with_minions, incoming;
-};
 
-struct TargetFigures {
-  std::vector<Figures> by_slot;
-  Totals with_minions, incoming;  // own hits are counted in with_minions, as for the player
-  Totals own;
+  const Totals& family(std::uint8_t direction) const {
+    return direction == kPlayerOnly ? own : direction == kIncoming ? incoming : with_minions;
+  }
 };
-
-const Totals& family(const PlayerFigures& f, std::uint8_t direction) {
-  return direction == kPlayerOnly ? f.own : direction == kIncoming ? f.incoming : f.with_minions;
-}
-const Totals& family(const TargetFigures& f, std::uint8_t direction) {
-  return direction == kPlayerOnly ? f.own : direction == kIncoming ? f.incoming : f.with_minions;
-}
 
 double three_decimals(double x) { return std::nearbyint(x * 1000.0) / 1000.0; }  // ties to even
 
@@ -285,15 +275,14 @@ report::ModifierInfo info_of(const ModifierDef& d) {
 }
 
 // The uses with a hit, split by direction; slots ascend by signed id, so both lists do too.
-template <class F>
-void uses_of(const std::vector<Figures>& by_slot, const std::vector<const ModifierDef*>& slot_def, const F& totals,
+void uses_of(const FigureSet& set, const std::vector<const ModifierDef*>& slot_def,
              std::vector<report::ModifierUse>& outgoing, std::vector<report::ModifierUse>& incoming) {
-  for (std::size_t s = 0; s < by_slot.size(); ++s) {
-    const Figures& f = by_slot[s];
+  for (std::size_t s = 0; s < set.by_slot.size(); ++s) {
+    const Figures& f = set.by_slot[s];
     if (f.hit_count == 0) continue;
     const ModifierDef& d = *slot_def[s];
     report::ModifierUse u{signed_id(d), f.hit_count, f.total_hit_count, three_decimals(f.damage_gain),
-                          family(totals, d.direction).of(d.compared_against)};
+                          set.family(d.direction).of(d.compared_against)};
     (u.id < 0 ? incoming : outgoing).push_back(u);
   }
 }
@@ -357,8 +346,8 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     }
   }
 
-  std::vector<PlayerFigures> figures(player_count, PlayerFigures{std::vector<Figures>(slot_def.size()), {}, {}, {}});
-  std::vector<std::map<std::uint64_t, TargetFigures>> target_figures(per_target ? player_count : 0);
+  std::vector<FigureSet> figures(player_count, FigureSet{std::vector<Figures>(slot_def.size()), {}, {}, {}});
+  std::vector<std::map<std::uint64_t, FigureSet>> target_figures(per_target ? player_count : 0);
   std::vector<bool> touched(slot_def.size(), false);
 
   const std::size_t buff_count = stacks.buff_count();
@@ -393,14 +382,14 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
 
     const bool condition = evtc::is_condition_skill(e.skill_id);
     const bool against_barrier = e.is_shields != 0 && (c.direct ? e.overstack_value != 0 : c.amount != 0);
-    const Hit h{&e, c, condition, against_barrier, own, incoming};
-    PlayerFigures& pf = figures[player];
+    const Hit h{c, condition};
+    FigureSet& pf = figures[player];
     add_to(incoming ? pf.incoming : pf.with_minions, h);
     if (own) add_to(pf.own, h);
 
     // The enemy on the other side of the hit, for the per-enemy figures and the target's buffs.
     const std::uint32_t* other_enemy = incoming ? actors.enemy(e.src_agent) : dst_enemy;
-    TargetFigures* tf = nullptr;
+    FigureSet* tf = nullptr;
     if (per_target && other_enemy) {
       auto [it, fresh] = target_figures[player].try_emplace(actors.enemy_keys[*other_enemy]);
       if (fresh) it->second.by_slot.resize(slot_def.size());
@@ -487,11 +476,11 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
 
   for (std::size_t i = 0; i < player_count; ++i) {
     report::DamageMods block;
-    uses_of(figures[i].by_slot, slot_def, figures[i], block.outgoing, block.incoming);
+    uses_of(figures[i], slot_def, block.outgoing, block.incoming);
     if (per_target) {
       for (const auto& [enemy, tf] : target_figures[i]) {
         report::TargetModifierUses target{enemy, {}, {}};
-        uses_of(tf.by_slot, slot_def, tf, target.outgoing, target.incoming);
+        uses_of(tf, slot_def, target.outgoing, target.incoming);
         block.per_target.push_back(std::move(target));
       }
     }

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "analysis/address_index.hpp"
+#include "analysis/actors/actors.hpp"
 
 namespace tessar::analysis {
 
@@ -21,10 +21,8 @@ struct Missile {
 }  // namespace
 
 report::Missiles compute_missiles(const evtc::ParsedLog& log, const wvw::FightContext& context) {
-  AddressIndex player_of;
-  for (std::size_t i = 0; i < context.players.size(); ++i) {
-    for (std::uint64_t addr : context.players[i].addresses) player_of.set(addr, std::uint32_t(i));
-  }
+  const ActorLookups actors = build_actor_lookups(context);
+  const AddressIndex& player_of = actors.player_alias;
 
   // The game reuses missile ids: launches and removals belong to the latest missile of their id.
   std::vector<Missile> missiles;
