@@ -163,12 +163,30 @@ def test_skill_map_holds_the_skills_the_passes_found_whatever_the_flags():
 
 # --- memory exhaustion ----------------------------------------------------------------------------
 
-MEMORY_CHILD = textwrap.dedent("""
+# Each runs in a child process that lowers its own address-space limit.
+CHILD_PRELUDE = textwrap.dedent("""
     import resource, sys, zlib
     sys.path.insert(0, sys.argv[1])
     import tessar
     from builder import SC, Log, event_record
 
+    def address_space():
+        with open("/proc/self/status") as f:
+            for line in f:
+                if line.startswith("VmSize:"):
+                    return int(line.split()[1]) * 1024
+""")
+
+
+def run_child(body):
+    tests_dir = str(Path(__file__).resolve().parent)
+    child = subprocess.run([sys.executable, "-c", CHILD_PRELUDE + body, tests_dir], capture_output=True, text=True,
+                           timeout=600, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert child.returncode == 0, child.stderr
+    return child.stdout.splitlines()
+
+
+MEMORY_CHILD = textwrap.dedent("""
     # About 64 MB of events once inflated, from a stream of a few hundred kilobytes.
     log = Log()
     log.player(0x100, character="Rec", account=":Rec.1000")
@@ -185,12 +203,6 @@ MEMORY_CHILD = textwrap.dedent("""
     parts.append(deflate.flush())
     data = b"".join(parts)
     del chunk, parts
-
-    def address_space():
-        with open("/proc/self/status") as f:
-            for line in f:
-                if line.startswith("VmSize:"):
-                    return int(line.split()[1]) * 1024
 
     # Small margins run out while inflating, larger ones in the passes or while building the
     # result; the first margin that suffices ends the walk.
@@ -210,15 +222,46 @@ MEMORY_CHILD = textwrap.dedent("""
 """)
 
 
-@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
-@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
-                    reason="AddressSanitizer's allocator aborts instead of failing an allocation")
+# Both lower the address-space limit, which AddressSanitizer's allocator does not survive.
+needs_address_space_limit = pytest.mark.skipif(
+    not sys.platform.startswith("linux") or "asan" in os.environ.get("LD_PRELOAD", ""),
+    reason="reads /proc/self/status and sets RLIMIT_AS (not under AddressSanitizer)")
+
+
+@needs_address_space_limit
 def test_failed_allocation_becomes_memory_error():
-    tests_dir = str(Path(__file__).resolve().parent)
-    child = subprocess.run([sys.executable, "-c", MEMORY_CHILD, tests_dir], capture_output=True, text=True,
-                           timeout=600, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
-    assert child.returncode == 0, child.stderr
-    outcomes = child.stdout.splitlines()
+    outcomes = run_child(MEMORY_CHILD)
     # A parse that gets its memory afterwards still counts every hit.
     assert outcomes[-1] == f"parsed {16 * 65536 * 100}"
     assert outcomes[:-1] and set(outcomes[:-1]) == {"MemoryError"}
+
+
+HOSTILE_CHILD = textwrap.dedent("""
+    # 3000 squad players and a last event 23.9 hours after the first, in a few hundred kilobytes.
+    log = Log()
+    for i in range(3000):
+        log.player(0x1000 + i, character=f"P{i}", account=f":P{i}.1000", subgroup=1 + i % 15)
+    log.event(time=0, src_agent=0x1000, is_statechange=SC.POV)
+    for i in range(3000):
+        log.event(time=0, src_agent=0x1000 + i, value=697, is_statechange=SC.TEAM_CHANGE)
+    log.event(time=86_040_000, src_agent=0x1000, is_statechange=SC.HEALTH_UPDATE)
+    data = log.to_bytes()
+
+    _, hard = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (address_space() + 2**31, hard))
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    try:
+        tessar.parse_bytes(data, timeseries=True)
+    except MemoryError as e:
+        print(e)
+    print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024)
+""")
+
+
+@needs_address_space_limit
+def test_a_log_that_needs_more_memory_than_the_process_can_have_fails_before_allocating():
+    message, grown_mb = run_child(HOSTILE_CHILD)
+    assert message.startswith("this log needs about ")
+    assert "(3000 players, 0 other actors, 86040 s of fight with the flags asked for)" in message
+    assert message.endswith(" MiB this process can have")
+    assert int(grown_mb) < 200

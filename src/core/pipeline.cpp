@@ -15,6 +15,8 @@
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 #include "io/file.hpp"
+#include "io/memory.hpp"
+#include "memory_estimate.hpp"
 #include "report/to_json.hpp"
 #include "tessar.hpp"
 #include "wvw/fight_context.hpp"
@@ -121,43 +123,55 @@ std::optional<CallError> check_timestamps(const evtc::ParsedLog& log) {
   return std::nullopt;
 }
 
-Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const AnalysisOptions& options) {
+std::optional<CallError> check_memory(const wvw::FightContext& context, const AnalysisOptions& options, bool ei,
+                                     std::uint64_t memory_limit) {
+  auto why = memory_shortfall(context, options, ei, memory_limit ? memory_limit : io::memory_available());
+  if (!why) return std::nullopt;
+  return CallError{CallError::Kind::Memory, std::move(*why), 0, {}};
+}
+
+Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const AnalysisOptions& options,
+                                             std::uint64_t memory_limit) {
   if (auto error = check_timestamps(log)) return unexpected(*error);
 
   // The log and the look-ups are released once the Report is complete, and the Report once its
   // tree exists, so at most two forms of the result are in memory at a time.
-  report::Report report = [&] {
+  report::Report report;
+  {
     const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
-    return assemble_report(log, context, history, options, false);
-  }();
+    if (auto error = check_memory(context, options, false, memory_limit)) return unexpected(*error);
+    report = assemble_report(log, context, history, options, false);
+  }
   log = evtc::ParsedLog{};
   return report::to_json(std::move(report));
 }
 
 // The same Report, with the supplements that only the EI document reads, mapped onto the EI layout.
-Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOptions& options) {
+Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOptions& options,
+                                         std::uint64_t memory_limit) {
   if (auto error = check_timestamps(log)) return unexpected(*error);
 
   report::EiSupplements supplements;
-  report::Report report = [&] {
+  report::Report report;
+  {
     const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
-    report::Report r = assemble_report(log, context, history, options, true);
+    if (auto error = check_memory(context, options, true, memory_limit)) return unexpected(*error);
+    report = assemble_report(log, context, history, options, true);
     supplements = analysis::build_ei_supplements(log, context, history, options);
-    return r;
-  }();
+  }
   log = evtc::ParsedLog{};
   return ei::to_ei_json(std::move(report), std::move(supplements));
 }
 
-using TreeBuilder = Expected<json::Value, CallError> (*)(evtc::ParsedLog, const AnalysisOptions&);
+using TreeBuilder = Expected<json::Value, CallError> (*)(evtc::ParsedLog, const AnalysisOptions&, std::uint64_t);
 
 Expected<json::Value, CallError> from_bytes(std::span<const std::uint8_t> input, const AnalysisOptions& options,
-                                            TreeBuilder build) {
+                                            TreeBuilder build, std::uint64_t memory_limit) {
   auto log = decode_log(input);
   if (!log) return unexpected(log.error());
-  return build(std::move(log).value(), options);
+  return build(std::move(log).value(), options, memory_limit);
 }
 
 Expected<json::Value, CallError> from_file(const std::string& path, const AnalysisOptions& options,
@@ -168,7 +182,7 @@ Expected<json::Value, CallError> from_file(const std::string& path, const Analys
     return decode_log(input.value());
   }();
   if (!log) return unexpected(log.error());
-  return build(std::move(log).value(), options);
+  return build(std::move(log).value(), options, 0);
 }
 
 }  // namespace
@@ -179,16 +193,18 @@ Expected<Bytes, CallError> read_whole_file(const std::string& path) {
   return std::move(data).value();
 }
 
-Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> input, const AnalysisOptions& options) {
-  return from_bytes(input, options, report_tree);
+Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> input, const AnalysisOptions& options,
+                                              std::uint64_t memory_limit) {
+  return from_bytes(input, options, report_tree, memory_limit);
 }
 
 Expected<json::Value, CallError> parse_file_report(const std::string& path, const AnalysisOptions& options) {
   return from_file(path, options, report_tree);
 }
 
-Expected<json::Value, CallError> parse_ei_report(std::span<const std::uint8_t> input, const AnalysisOptions& options) {
-  return from_bytes(input, options, ei_tree);
+Expected<json::Value, CallError> parse_ei_report(std::span<const std::uint8_t> input, const AnalysisOptions& options,
+                                                 std::uint64_t memory_limit) {
+  return from_bytes(input, options, ei_tree, memory_limit);
 }
 
 Expected<json::Value, CallError> parse_file_ei_report(const std::string& path, const AnalysisOptions& options) {

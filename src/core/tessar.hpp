@@ -18,6 +18,7 @@ struct CallError {
   enum class Kind {
     Os,        // OSError from os_errno
     Value,     // ValueError with message (log errors, corrupt timestamps, conversion)
+    Memory,    // MemoryError with message: the log needs more memory than the process can have
   };
   Kind kind;
   std::string message;
@@ -27,14 +28,17 @@ struct CallError {
 
 Expected<Bytes, CallError> read_whole_file(const std::string& path);
 
-// Native parse of a byte image to the Report's value tree.
-Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> input, const AnalysisOptions& options);
+// Native parse of a byte image to the Report's value tree. `memory_limit` is the memory the call
+// may estimate it needs (0: what the process can have; fuzzing sets less).
+Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> input, const AnalysisOptions& options,
+                                              std::uint64_t memory_limit = 0);
 
 // The same for the log file at `path`; the file's bytes are released once the log is decoded.
 Expected<json::Value, CallError> parse_file_report(const std::string& path, const AnalysisOptions& options);
 
 // The EI document of a byte image, and of the log file at `path` (its bytes released once decoded).
-Expected<json::Value, CallError> parse_ei_report(std::span<const std::uint8_t> input, const AnalysisOptions& options);
+Expected<json::Value, CallError> parse_ei_report(std::span<const std::uint8_t> input, const AnalysisOptions& options,
+                                                 std::uint64_t memory_limit = 0);
 Expected<json::Value, CallError> parse_file_ei_report(const std::string& path, const AnalysisOptions& options);
 
 // Anonymises `in_path` into a new .zevtc at `out_path`; returns the number of players rewritten.

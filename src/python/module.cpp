@@ -102,6 +102,8 @@ PyObject* raise_call_error(const tessar::CallError& e) {
     }
     case tessar::CallError::Kind::Value:
       return set_error_text(PyExc_ValueError, e.message);
+    case tessar::CallError::Kind::Memory:
+      return set_error_text(PyExc_MemoryError, e.message);
   }
   return set_error_text(PyExc_SystemError, "unknown call error kind");
 }

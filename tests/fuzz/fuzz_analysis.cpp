@@ -6,6 +6,10 @@
 
 #include "tessar.hpp"
 
+// Below the runner's 2 GB limit: a log the call estimates it cannot afford must fail cleanly with
+// a memory error, and one it accepts must fit, or the fuzzer reports it.
+constexpr std::uint64_t kMemoryLimit = std::uint64_t(1) << 30;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tessar::AnalysisOptions options;
 #if TESSAR_FUZZ_ALL_FLAGS
@@ -14,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #undef TESSAR_FUZZ_SET_FLAG
 #endif
 #if TESSAR_FUZZ_EI
-  const auto tree = tessar::parse_ei_report({data, size}, options);
+  const auto tree = tessar::parse_ei_report({data, size}, options, kMemoryLimit);
 #else
-  const auto tree = tessar::parse_report({data, size}, options);
+  const auto tree = tessar::parse_report({data, size}, options, kMemoryLimit);
 #endif
   (void)tree;
   return 0;

@@ -1,0 +1,42 @@
+#include "memory_estimate.hpp"
+
+namespace tessar {
+
+namespace {
+
+// Bytes per cell, measured (peak resident size of parse_bytes and parse_file_ei with the flag
+// against without it) and rounded up.
+constexpr double kPerPlayerPair = 200;            // generated and wasted per boon, source and target
+constexpr double kPerPlayerSecond = 48;           // native per-second series
+constexpr double kPerActorSecondEi = 700;         // EI per-second series, boon states, enemy series
+constexpr double kPerActorSecondReplay = 800;     // replay tracks (300 ms samples)
+
+double mib(double bytes) { return bytes / double(1u << 20); }
+
+std::string whole(double v) { return std::to_string(std::uint64_t(v + 0.5)); }
+
+}  // namespace
+
+double estimate_call_memory(const wvw::FightContext& context, const AnalysisOptions& options, bool ei) {
+  // In floating point: a crafted agent table may claim more players than any product of
+  // integers could hold.
+  const double players = double(context.players.size());
+  const double actors = players + double(context.others.size());
+  const double seconds = double(context.duration_ms / 1000 + 2);
+  double bytes = kPerPlayerPair * players * players;
+  if (options.timeseries) bytes += (ei ? kPerActorSecondEi * actors : kPerPlayerSecond * players) * seconds;
+  if (options.replay) bytes += kPerActorSecondReplay * actors * seconds;
+  return bytes;
+}
+
+std::optional<std::string> memory_shortfall(const wvw::FightContext& context, const AnalysisOptions& options,
+                                            bool ei, std::uint64_t available) {
+  const double needed = estimate_call_memory(context, options, ei);
+  if (needed <= double(available)) return std::nullopt;
+  return "this log needs about " + whole(mib(needed)) + " MiB (" + std::to_string(context.players.size()) +
+         " players, " + std::to_string(context.others.size()) + " other actors, " +
+         std::to_string(context.duration_ms / 1000) + " s of fight with the flags asked for), more than the " +
+         whole(mib(double(available))) + " MiB this process can have";
+}
+
+}  // namespace tessar
