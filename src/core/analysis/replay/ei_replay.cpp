@@ -6,6 +6,7 @@
 
 #include "analysis/address_index.hpp"
 #include "evtc/classify.hpp"
+#include "evtc/event_time.hpp"
 #include "util/image_urls.hpp"
 #include "wvw/maps.hpp"
 
@@ -232,7 +233,9 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
   // One scan for every actor: activity bounds, statuses and raw vectors.
   std::vector<Raw> raw(addresses.size());
   const std::int64_t log_start = events.empty() ? 0 : std::int64_t(events.front().time);
+  const evtc::TimeWindow window = evtc::time_window(events);
   for (const evtc::CombatEvent& e : events) {
+    if (!evtc::within_reach(window, e.time)) continue;
     const std::uint8_t kind = e.is_statechange;
     if (kind == evtc::kinds::kMapId && !data.map_id) data.map_id = std::uint32_t(e.src_agent);
     const std::uint32_t* src = evtc::is_source_kind(kind) ? record_of.find(e.src_agent) : nullptr;
@@ -278,8 +281,9 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
       // A squad member without positions still has a track, at an off-map placeholder.
       a.positions.push_back({0, -2147483648.0f, -2147483648.0f, 0.0f});
     }
+    // Ticks before the log start are never kept; the walk starts one tick before it at the earliest.
     const std::int64_t f = a.facings.empty() ? 0 : std::min<std::int64_t>(0, clock_floor(a.facings.front().time));
-    const std::int64_t t0 = std::min(clock_floor(a.positions.front().time), f);
+    const std::int64_t t0 = std::max(std::min(clock_floor(a.positions.front().time), f), clock_floor(0));
 
     std::size_t v = 0;  // velocities before the tick
     const auto still = [&](std::int64_t gap, std::int64_t t) {

@@ -9,6 +9,7 @@
 #include "analysis/address_index.hpp"
 #include "analysis/replay/status_intervals.hpp"
 #include "evtc/classify.hpp"
+#include "evtc/event_time.hpp"
 
 namespace tessar::analysis {
 
@@ -112,6 +113,7 @@ report::Replay build_replay(const evtc::ParsedLog& log, const wvw::FightContext&
   // status changes.
   const std::span<const evtc::CombatEvent> events = log.events;
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
+  const evtc::TimeWindow window = evtc::time_window(events);
   const std::size_t count = replay.tracks.size();
   constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
   std::vector<std::uint64_t> start(count, kNone);
@@ -122,7 +124,10 @@ report::Replay build_replay(const evtc::ParsedLog& log, const wvw::FightContext&
     if (!i) continue;
     const std::uint64_t t = e.time > log_start ? e.time - log_start : 0;
     start[*i] = std::min(start[*i], t);
-    if (e.is_statechange == evtc::kinds::kPosition) raw[*i].push_back(raw_sample(e, t));
+    // A position timed out of reach would stretch the track to it.
+    if (e.is_statechange == evtc::kinds::kPosition && evtc::within_reach(window, e.time)) {
+      raw[*i].push_back(raw_sample(e, t));
+    }
     if (is_status_change(e.is_statechange)) changes[*i].push_back({t, e.is_statechange});
   }
 
