@@ -20,8 +20,9 @@ whether the cost stays linear in the log (LINEARITY_TARGET).
 Peak memory is the growth of the peak resident size over one call, measured in a fresh child
 process per input and mode after the input bytes are loaded, against the raw image size.
 Results are printed and written to bench/results.md, each row marked against the targets below
-(TIME_TARGETS, MEMORY_TARGETS, LINEARITY_TARGET). A section of that file headed "## Profile"
-(written by hand from a perf run) is kept when the file is rewritten.
+(TIME_TARGETS, MEMORY_TARGETS, LINEARITY_TARGET). The sections of that file from KEPT_SECTIONS on
+(bench/throughput.py's figures, and a profile written by hand from a perf run) are kept when the
+file is rewritten.
 """
 
 import datetime
@@ -232,13 +233,16 @@ def main(argv):
             f"{table}\n")
     results = BENCH / "results.md"
     old = results.read_text(encoding="utf-8") if results.exists() else ""
-    if "\n## Profile" in old:
-        text += old[old.index("\n## Profile"):]
+    kept = [old.index(heading) for heading in KEPT_SECTIONS if heading in old]
+    if kept:
+        text += old[min(kept):]
     results.write_text(text, encoding="utf-8")
     print(f"\nwritten to {BENCH / 'results.md'}")
     return 0
 
 
+# Headings of the sections of results.md that other tools or people write; a rewrite keeps them.
+KEPT_SECTIONS = ("\n## Throughput", "\n## Profile")
 COLUMNS = ("input", "mode", "events", "ms", "events/s", "x inflate", "peak MB", "x raw", "target")
 WIDTHS = (46, 9, 8, 9, 12, 9, 8, 6, 6)
 

@@ -5,8 +5,8 @@
 Every real log of ../shared/logs that the reader accepts is copied --copies times into a temporary
 folder; `python3 -m tessar_cli parse FOLDER -o OUT -q --force` runs with -j 1 and -j 2, each --runs
 times (median wall time, interpreter start included). The floor is zlib inflating the zip entries of
-all the same files in one process (Python's zlib). Results go to bench/throughput_results.md
-(bench.py owns bench/results.md and rewrites it whole).
+all the same files in one process (Python's zlib). Results replace the section "## Throughput" of
+bench/results.md (bench.py rewrites the rest of that file and keeps this section).
 """
 
 import argparse
@@ -70,6 +70,19 @@ def machine_speedup(n=10_000_000):
     return once(1) / once(2)
 
 
+def write_section(results, text):
+    """Put `text` in place of the throughput section of `results`, before any later section."""
+    old = results.read_text(encoding="utf-8") if results.exists() else ""
+    heading = "\n## Throughput"
+    if heading in old:
+        start = old.index(heading)
+        end = old.find("\n## ", start + len(heading))
+        old = old[:start] + (old[end:] if end >= 0 else "\n")
+    at = old.find("\n## Profile")
+    at = len(old) if at < 0 else at
+    results.write_text(old[:at].rstrip("\n") + "\n\n" + text + old[at:], encoding="utf-8")
+
+
 def main(argv=None):
     opts = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     opts.add_argument("--copies", type=int, default=10)
@@ -121,7 +134,7 @@ def main(argv=None):
           f"-j 2 / zlib inflation: {seconds[2] / floor:.2f}")
     rows = "\n".join(f"| -j {j} | {s:.2f} | {len(files) / s:.1f} | {s / floor:.2f} | {cpu[j]:.2f} |"
                      for j, s in seconds.items())
-    text = (f"# Throughput of `tessar parse`\n\n"
+    text = (f"## Throughput of `tessar parse`\n\n"
             f"- date: {datetime.date.today().isoformat()}; commit: {git_commit()}\n"
             f"- machine: {len(os.sched_getaffinity(0))} cores, load average before the run "
             f"{load:.2f} (a shared machine); Python {platform.python_version()}\n"
@@ -134,8 +147,8 @@ def main(argv=None):
             f"Speed-up of two workers: **{speedup:.2f}**. In the same minutes two processes of pure CPU "
             f"work ran {ceiling:.2f} times as fast as one (median of {opts.runs}): the most this machine "
             f"gave a second process then.\n")
-    (BENCH / "throughput_results.md").write_text(text, encoding="utf-8")
-    print(f"written to {BENCH / 'throughput_results.md'}")
+    write_section(BENCH / "results.md", text)
+    print(f"written to {BENCH / 'results.md'}")
     return 0
 
 
