@@ -265,3 +265,37 @@ def test_a_log_that_needs_more_memory_than_the_process_can_have_fails_before_all
     assert "(3000 players, 0 other actors, 86040 s of fight with the flags asked for)" in message
     assert message.endswith(" MiB this process can have")
     assert int(grown_mb) < 200
+
+
+MANY_PLAYERS_CHILD = textwrap.dedent("""
+    # 3000 squad players in 15 subgroups; each gives Might to a mate of its subgroup once.
+    n = 3000
+    log = Log()
+    for i in range(n):
+        log.player(0x1000 + i, character=f"P{i}", account=f":P{i}.1000", subgroup=1 + i % 15)
+    log.event(time=0, src_agent=0x1000, is_statechange=SC.POV)
+    for i in range(n):
+        log.event(time=0, src_agent=0x1000 + i, value=697, is_statechange=SC.TEAM_CHANGE)
+    for i in range(n):
+        log.event(time=1000, src_agent=0x1000 + i, dst_agent=0x1000 + (i + 15) % n, skill_id=740, value=3000, buff=1)
+    log.event(time=10_000, src_agent=0x1000, is_statechange=SC.HEALTH_UPDATE)
+    data = log.to_bytes()
+
+    _, hard = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (address_space() + 2**30, hard))
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    report = tessar.parse_bytes(data)
+    grown_mb = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024
+    might = next(b for b in report["players"][0]["boons"] if b["id"] == 740)
+    print(repr(might["generation"]))
+    print(grown_mb)
+""")
+
+
+@needs_address_space_limit
+def test_boon_generation_of_thousands_of_players_costs_what_their_boons_cost():
+    generation, grown_mb = run_child(MANY_PLAYERS_CHILD)
+    # 3000 of the 10000 ms window, given to one of the 199 other members of the subgroup and
+    # of the 2999 other squad members.
+    assert eval(generation) == pytest.approx({"self_pct": 0.0, "group_pct": 0.3 / 199, "squad_pct": 0.3 / 2999})
+    assert int(grown_mb) < 200

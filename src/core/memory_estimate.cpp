@@ -6,7 +6,6 @@ namespace {
 
 // Bytes per cell, measured (peak resident size of parse_bytes and parse_file_ei with the flag
 // against without it) and rounded up.
-constexpr double kPerPlayerPair = 200;            // generated and wasted per boon, source and target
 constexpr double kPerPlayerSecond = 48;           // native per-second series
 constexpr double kPerActorSecondEi = 700;         // EI per-second series, boon states, enemy series
 constexpr double kPerActorSecondReplay = 800;     // replay tracks (300 ms samples)
@@ -23,7 +22,7 @@ double estimate_call_memory(const wvw::FightContext& context, const AnalysisOpti
   const double players = double(context.players.size());
   const double actors = players + double(context.others.size());
   const double seconds = double(context.duration_ms / 1000 + 2);
-  double bytes = kPerPlayerPair * players * players;
+  double bytes = 0;
   if (options.timeseries) bytes += (ei ? kPerActorSecondEi * actors : kPerPlayerSecond * players) * seconds;
   if (options.replay) bytes += kPerActorSecondReplay * actors * seconds;
   return bytes;

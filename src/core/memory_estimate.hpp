@@ -12,8 +12,8 @@
 namespace tessar {
 
 // Bytes the whole call needs at its peak, Python objects of the result included, for its largest
-// tables: per player pair (boon generation), per actor and second (series), per actor and replay
-// sample. An upper estimate: the factors were measured on built logs and rounded up.
+// tables: per actor and second (series), per actor and replay sample. An upper estimate: the
+// factors were measured on built logs and rounded up.
 double estimate_call_memory(const wvw::FightContext& context, const AnalysisOptions& options, bool ei);
 
 // The MemoryError text when the estimate exceeds `available`, else nothing.

@@ -58,6 +58,8 @@ std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
     }
   }
 
+  totals.finish();
+
   const std::vector<std::uint8_t> subgroups = player_subgroups(in);
   for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
     std::vector<report::Generation> generation = generation_results(totals, b, subgroups, window);

@@ -1,7 +1,10 @@
 #include "analysis/buffs/generation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace tessar::analysis {
 
@@ -28,6 +31,21 @@ Uptime uptime_of(const StackTimeline& timeline, FightWindow window) {
   return {double(present) * 100.0 / length, double(stack_ms) / length};
 }
 
+void GenerationTotals::finish() {
+  std::sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
+    return std::tie(a.boon, a.source, a.target) < std::tie(b.boon, b.source, b.target);
+  });
+}
+
+std::span<const GenerationTotals::Cell> GenerationTotals::given_by(std::size_t boon, std::size_t source) const {
+  const auto key = [](const Cell& c) { return std::pair{std::size_t(c.boon), std::size_t(c.source)}; };
+  const auto first = std::lower_bound(cells_.begin(), cells_.end(), std::pair{boon, source},
+                                      [&](const Cell& c, const auto& k) { return key(c) < k; });
+  auto last = first;
+  while (last != cells_.end() && key(*last) == std::pair{boon, source}) ++last;
+  return {first, last};
+}
+
 std::vector<report::Generation> generation_results(const GenerationTotals& totals, std::size_t boon,
                                                    std::span<const std::uint8_t> subgroups, FightWindow window) {
   std::vector<report::Generation> out(subgroups.size());
@@ -36,28 +54,39 @@ std::vector<report::Generation> generation_results(const GenerationTotals& total
   const double w = window.end > window.start ? double(window.end - window.start) : 1.0;
   const auto share = [&](std::uint64_t ms) { return k * double(ms) / w; };
 
+  // Averages run over every other squad member, given to or not; a member p gave nothing adds 0.
+  std::size_t squad_members = 0;
+  std::array<std::size_t, 256> group_members{};
+  for (std::uint8_t g : subgroups) {
+    if (g == 0) continue;
+    ++squad_members;
+    ++group_members[g];
+  }
+
   for (std::size_t p = 0; p < subgroups.size(); ++p) {
     if (subgroups[p] == 0) continue;
     report::Generation& g = out[p];
-    g.self_pct = share(totals.generated(p, boon, p));
-    g.self_wasted = share(totals.wasted(p, boon, p));
 
     // What p gave each other squad member, averaged over its subgroup and over the whole squad.
     double group = 0.0, group_wasted = 0.0, squad = 0.0, squad_wasted = 0.0;
-    std::size_t group_size = 0, squad_size = 0;
-    for (std::size_t x = 0; x < subgroups.size(); ++x) {
-      if (x == p || subgroups[x] == 0) continue;
-      const double gen = share(totals.generated(x, boon, p));
-      const double lost = share(totals.wasted(x, boon, p));
+    for (const GenerationTotals::Cell& c : totals.given_by(boon, p)) {
+      if (c.target == p) {
+        g.self_pct = share(c.generated);
+        g.self_wasted = share(c.wasted);
+        continue;
+      }
+      if (subgroups[c.target] == 0) continue;
+      const double gen = share(c.generated);
+      const double lost = share(c.wasted);
       squad += gen;
       squad_wasted += lost;
-      ++squad_size;
-      if (subgroups[x] == subgroups[p]) {
+      if (subgroups[c.target] == subgroups[p]) {
         group += gen;
         group_wasted += lost;
-        ++group_size;
       }
     }
+    const std::size_t group_size = group_members[subgroups[p]] - 1;
+    const std::size_t squad_size = squad_members - 1;
     if (group_size > 0) {
       g.group_pct = group / double(group_size);
       g.group_wasted = group_wasted / double(group_size);

@@ -29,40 +29,63 @@ struct Uptime {
 Uptime uptime_of(const StackTimeline& timeline, FightWindow window);
 
 // Milliseconds of each boon that each player generated on each player, and what was wasted of it.
-// Only player sources are kept: nothing else reaches a player's generation figures.
+// Only player sources are kept: nothing else reaches a player's generation figures. Only the
+// (source, target) pairs that occur are stored, so a log that lists thousands of players costs
+// what its boons cost, not the square of its player count.
 class GenerationTotals {
  public:
-  explicit GenerationTotals(std::size_t players) : players_(players), generated_(size()), wasted_(size()) {}
+  struct Cell {
+    std::uint32_t boon;
+    std::uint32_t source;
+    std::uint32_t target;
+    std::uint64_t generated = 0;
+    std::uint64_t wasted = 0;
+  };
 
-  // Adds one (target, boon) simulation; `source_player` maps a source to its player index or -1.
+  explicit GenerationTotals(std::size_t players) : scratch_(players) {}
+
+  // Adds the simulation of one (target, boon); each pair is added at most once. `source_player`
+  // maps a source to its player index or -1.
   template <class SourceToPlayer>
   void add(std::size_t target, std::size_t boon, const AttributedStacks& sim, SourceToPlayer&& source_player) {
     for (const auto& s : sim.segments) {
       const std::int64_t p = source_player(s.source);
-      if (p >= 0 && s.to > s.from) generated_[at(target, boon, std::size_t(p))] += std::uint64_t(s.to - s.from);
+      if (p >= 0 && s.to > s.from) touch(std::size_t(p)).generated += std::uint64_t(s.to - s.from);
     }
     for (const auto& w : sim.waste) {
       const std::int64_t p = source_player(w.source);
-      if (p >= 0) wasted_[at(target, boon, std::size_t(p))] += w.ms;
+      if (p >= 0) touch(std::size_t(p)).wasted += w.ms;
     }
+    for (std::uint32_t p : touched_) {
+      cells_.push_back(Cell{std::uint32_t(boon), p, std::uint32_t(target), scratch_[p].generated, scratch_[p].wasted});
+      scratch_[p] = {};
+    }
+    touched_.clear();
   }
 
-  std::uint64_t generated(std::size_t target, std::size_t boon, std::size_t source) const {
-    return generated_[at(target, boon, source)];
-  }
-  std::uint64_t wasted(std::size_t target, std::size_t boon, std::size_t source) const {
-    return wasted_[at(target, boon, source)];
-  }
+  // Orders the cells by boon, source and target; call once after the last add.
+  void finish();
+
+  // What `source` gave of a boon, one cell per target it reached, in ascending target order.
+  std::span<const Cell> given_by(std::size_t boon, std::size_t source) const;
 
  private:
-  std::size_t size() const { return players_ * evtc::kBoons.size() * players_; }
-  std::size_t at(std::size_t target, std::size_t boon, std::size_t source) const {
-    return (target * evtc::kBoons.size() + boon) * players_ + source;
+  struct Sums {
+    std::uint64_t generated = 0;
+    std::uint64_t wasted = 0;
+    bool touched = false;
+  };
+  Sums& touch(std::size_t p) {
+    if (!scratch_[p].touched) {
+      scratch_[p].touched = true;
+      touched_.push_back(std::uint32_t(p));
+    }
+    return scratch_[p];
   }
 
-  std::size_t players_;
-  std::vector<std::uint64_t> generated_;
-  std::vector<std::uint64_t> wasted_;
+  std::vector<Sums> scratch_;  // per source player, for the simulation being added
+  std::vector<std::uint32_t> touched_;
+  std::vector<Cell> cells_;
 };
 
 // The generation block of every player for one boon (by table position), from the players'
