@@ -20,10 +20,12 @@ class Reporter:
     """Counts outcomes and shows them. The bar is drawn only when the error stream is a terminal
     and not `quiet`; failures are always reported, each once, with the log's path."""
 
-    def __init__(self, total, quiet=False, stream=None):
+    def __init__(self, total, quiet=False, stream=None, done_word="written"):
         self.stream = stream or sys.stderr
         self.quiet = quiet
+        self.done_word = done_word
         self.written = self.failed = 0
+        self.failures = []  # (log, error text)
         self.started = time.monotonic()
         self._bar = None
         if not quiet and self.stream.isatty():
@@ -46,6 +48,7 @@ class Reporter:
             self.written += 1
         else:
             self.failed += 1
+            self.failures.append((source, error))
             self.say(f"{source}: {error}")
         if self._bar is not None:
             self._bar.advance(self._task)
@@ -60,4 +63,4 @@ class Reporter:
         if not self.quiet:
             seconds = time.monotonic() - self.started
             kept = f", {skipped} skipped (output exists; --force rewrites)" if skipped else ""
-            self.say(f"{self.written} written{kept}, {self.failed} failed, {seconds:.1f} s")
+            self.say(f"{self.written} {self.done_word}{kept}, {self.failed} failed, {seconds:.1f} s")

@@ -18,23 +18,39 @@ def default_workers():
         return os.cpu_count() or 1
 
 
+class Outcomes:
+    """Collects what jobs hand back: each error goes to the reporter, each value is kept."""
+
+    def __init__(self, reporter):
+        self.reporter = reporter
+        self.values = []  # (job, value), in the order the jobs finished
+
+    def done(self, job, outcome):
+        value, error = outcome
+        if value is not None:
+            self.values.append((job, value))
+        self.reporter.done(job.source, error)
+
+
 def run_local(jobs, workers, reporter):
-    """Each job's outcome goes to `reporter.done`. Largest logs first, so no big one is left to
-    run alone at the end."""
+    """Run the jobs; returns the (job, value) of those that handed one back. Largest logs first,
+    so no big one is left to run alone at the end."""
+    outcomes = Outcomes(reporter)
     jobs = sorted(jobs, key=_size, reverse=True)
     if workers <= 1 or len(jobs) <= 1:
         for job in jobs:
-            reporter.done(job.source, worker.run(job))
-        return
-    lost = _run_pool(jobs, workers, reporter)
+            outcomes.done(job, worker.run(job))
+        return outcomes.values
+    lost = _run_pool(jobs, workers, outcomes)
     # A process that died took every job it and its pool still held; run those one by one, each
     # in a new process, so only the log that ends its process is reported.
     for job in lost:
-        if _run_pool([job], 1, reporter):
-            reporter.done(job.source, WORKER_DIED)
+        if _run_pool([job], 1, outcomes):
+            outcomes.done(job, (None, WORKER_DIED))
+    return outcomes.values
 
 
-def _run_pool(jobs, workers, reporter):
+def _run_pool(jobs, workers, outcomes):
     """Run `jobs` in `workers` processes; returns the jobs whose process died."""
     lost = []
     pool = ProcessPoolExecutor(min(workers, len(jobs)), mp_context=_start_method())
@@ -43,11 +59,11 @@ def _run_pool(jobs, workers, reporter):
         for future in as_completed(futures):
             job = futures[future]
             try:
-                error = future.result()
+                outcome = future.result()
             except BrokenProcessPool:
                 lost.append(job)
                 continue
-            reporter.done(job.source, error)
+            outcomes.done(job, outcome)
     except BaseException:
         pool.shutdown(wait=False, cancel_futures=True)
         raise
@@ -68,22 +84,34 @@ def _start_method():
     return multiprocessing.get_context("spawn")
 
 
+class SchedulerUnreachable(Exception):
+    pass
+
+
 def run_dask(jobs, address, reporter):
-    """Parse on the Dask cluster at `address`; outputs are written here. Each task opens its log by
-    path, so the logs must be where every worker can read them under the same path."""
+    """Run the jobs on the Dask cluster at `address`; outputs are written here. Returns as
+    `run_local` does. Each task opens its log by path, so the logs must be where every worker can
+    read them under the same path. Raises SchedulerUnreachable when no scheduler answers there
+    within Dask's connect timeout (distributed.comm.timeouts.connect)."""
     from distributed import Client, as_completed as completed
 
-    with Client(address) as client:
-        futures = client.map(worker.render_guarded, jobs, pure=False)
+    try:
+        client = Client(address)
+    except (OSError, ValueError) as exc:  # nothing listens there, or no address Dask can read
+        raise SchedulerUnreachable(worker.error_text(exc)) from None
+    outcomes = Outcomes(reporter)
+    with client:
+        futures = client.map(worker.remote, jobs, pure=False)
         owners = dict(zip(futures, jobs))
         for future in completed(futures):
             job = owners.pop(future)
             try:
-                rendered = future.result()
+                outcome = future.result()
             except Exception as exc:  # the task or its worker failed
-                rendered = None, worker.error_text(exc)
+                outcome = None, worker.error_text(exc)
             future.release()
-            reporter.done(job.source, worker.write(job, rendered))
+            outcomes.done(job, worker.finish(job, outcome))
+    return outcomes.values
 
 
 def _size(job):

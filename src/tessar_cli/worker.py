@@ -1,12 +1,13 @@
-"""One log's job: parse or anonymize it and write the output. Runs in worker processes, local or
-on Dask workers, so everything here is picklable by reference and reads only the job."""
+"""One log's job: parse or anonymize it and write the output, or reduce it to its night-summary
+record. Runs in worker processes, local or on Dask workers, so everything here is picklable by
+reference and reads only the job."""
 
 from dataclasses import dataclass
 from pathlib import Path
 
 import tessar
 
-from . import compat, jsontext
+from . import compat, jsontext, night
 from .atomic import write_atomic
 
 FLAGS = ("replay", "skill_damage", "timeseries", "missiles", "rotation", "modifiers")
@@ -15,8 +16,8 @@ FLAGS = ("replay", "skill_damage", "timeseries", "missiles", "rotation", "modifi
 @dataclass(frozen=True)
 class Job:
     source: str
-    output: str
-    action: str = "parse"  # "parse", "ei" or "anonymize"
+    output: str = ""  # none for "summary": its record goes back to the parent
+    action: str = "parse"  # "parse", "ei", "anonymize" or "summary"
     flags: tuple = ()  # names from FLAGS that are set
     compat: bool = False  # EI only: add the keys the community's top-stats tools read
 
@@ -48,22 +49,27 @@ def render(job):
     return jsontext.dumps(doc)
 
 
-def render_guarded(job):
-    """(JSON bytes, None) or (None, error text): the half of a parse job that may run remotely."""
+def remote(job):
+    """(value, None) or (None, error text): the half of a job that may run on another machine.
+    The value is the JSON bytes of a parse, or the fight record of a summary: a few kilobytes,
+    so a Report is never sent between processes."""
+    if job.action == "summary":
+        return guarded(lambda: night.fight_record(tessar.parse_file(job.source), job.source))
     return guarded(lambda: render(job))
 
 
-def write(job, rendered):
-    """Write the output of `render_guarded(job)` here; None or the error text."""
-    data, error = rendered
-    if error is None:
-        error = guarded(lambda: write_atomic(job.output, data))[1]
-        error = error and f"cannot write {job.output}: {error}"
-    return error
+def finish(job, outcome):
+    """Complete `remote(job)`'s outcome here: write a parse's output. (value for the parent or
+    None, error text or None)."""
+    value, error = outcome
+    if job.action == "summary" or error is not None:
+        return value, error
+    error = guarded(lambda: write_atomic(job.output, value))[1]
+    return None, error and f"cannot write {job.output}: {error}"
 
 
 def run(job):
-    """Do the whole job here; None on success or the error text."""
+    """Do the whole job here: (value for the parent or None, error text or None)."""
     if job.action == "anonymize":
-        return guarded(lambda: tessar.anonymize_file(job.source, job.output))[1]
-    return write(job, render_guarded(job))
+        return None, guarded(lambda: tessar.anonymize_file(job.source, job.output))[1]
+    return finish(job, remote(job))

@@ -1,0 +1,115 @@
+"""The night summary as one self-contained HTML page: leaderboards, a sortable table of every
+account, a card per fight, and charts drawn by matplotlib as inline SVG, so the page needs nothing
+but itself to open, offline, in any browser."""
+
+import io
+import warnings
+
+from markupsafe import Markup
+
+from . import summary_formats as fmt
+from .night import STACKED_BOONS
+from .pages import TEAM_COLOURS, template
+
+_INK, _GRID = "#2b2f36", "#d8dce3"
+
+
+def html_page(summary):
+    plt = _pyplot()
+    charts = {
+        "damage": _bars(plt, summary, "damage", "Damage"),
+        "down_contribution": _bars(plt, summary, "down_contribution", "Down contribution (damage)"),
+        "boons": _heat_map(plt, summary),
+    }
+    fights = [dict(f, chart=_fight_dps(plt, f), enemies_text=fmt.enemies_text(f)) for f in summary["fights"]]
+    return template("night.html.j2", number=fmt.number, duration=fmt.duration).render(
+        s=summary, headline=fmt.headline(summary), charts=charts, fights=fights, entry_value=fmt.entry_value,
+        team_colours=TEAM_COLOURS)
+
+
+def _pyplot():
+    import matplotlib
+
+    matplotlib.use("Agg")  # no display: the page carries the charts as SVG
+    import matplotlib.pyplot as plt
+
+    plt.rcParams.update({"svg.fonttype": "none", "font.size": 9, "axes.edgecolor": _GRID, "axes.labelcolor": _INK,
+                         "xtick.color": _INK, "ytick.color": _INK, "svg.hashsalt": "tessar"})
+    return plt
+
+
+def _svg(plt, fig):
+    out = io.StringIO()
+    with warnings.catch_warnings():
+        # Text stays text in the SVG and the browser draws it with its own fonts; matplotlib's
+        # fonts lacking a glyph (CJK names) only makes its measuring approximate.
+        warnings.filterwarnings("ignore", message="Glyph .* missing from")
+        fig.savefig(out, format="svg", metadata={"Date": None})
+    plt.close(fig)
+    text = out.getvalue()
+    return Markup(text[text.index("<svg"):])  # the XML prologue has no place inside HTML
+
+
+def _bars(plt, summary, key, title, count=10):
+    board = sorted((a for a in summary["accounts"] if a["totals"][key]),
+                   key=lambda a: (-a["totals"][key], a["account"]))[:count]
+    if not board:
+        return None
+    fig, ax = plt.subplots(layout="constrained", figsize=(6, 0.35 * len(board) + 0.8))
+    names = [a["account"] for a in board][::-1]
+    values = [a["totals"][key] for a in board][::-1]
+    ax.barh(names, values, color="#3a78c9")
+    for y, value in enumerate(values):
+        ax.text(value, y, f" {value:,}", va="center", fontsize=8, color=_INK)
+    ax.set_title(title, loc="left", color=_INK)
+    ax.xaxis.set_major_formatter(lambda v, _: f"{v / 1e6:g}M" if v >= 1e6 else f"{v / 1e3:g}k" if v else "0")
+    ax.margins(x=0.18)
+    ax.spines[["top", "right"]].set_visible(False)
+    return _svg(plt, fig)
+
+
+def _heat_map(plt, summary):
+    """Squad generation per account and boon. Each column is scaled to its own largest value, since
+    Might counts stacks and the others percent; cells show the figures."""
+    rows = [a for a in summary["accounts"] if any(a["generation"].values())]
+    if not rows:
+        return None
+    boons = summary["boons"]
+    rows.sort(key=lambda a: a["account"].lower())
+    values = [[a["generation"][b] for b in boons] for a in rows]
+    peaks = [max(v[i] for v in values) or 1.0 for i in range(len(boons))]
+    shade = [[v[i] / peaks[i] for i in range(len(boons))] for v in values]
+    fig, ax = plt.subplots(layout="constrained", figsize=(1.0 + 0.62 * len(boons), 0.8 + 0.24 * len(rows)))
+    ax.imshow(shade, cmap="Blues", aspect="auto", vmin=0, vmax=1.25)
+    ax.set_xticks(range(len(boons)), boons, rotation=35, ha="right")
+    ax.set_yticks(range(len(rows)), [a["account"] for a in rows])
+    ax.xaxis.tick_top()
+    for y, row in enumerate(values):
+        for x, value in enumerate(row):
+            if value:
+                ax.text(x, y, f"{value:.1f}" if boons[x] in STACKED_BOONS else f"{value:.0f}%", ha="center", va="center",
+                        fontsize=7, color="white" if shade[y][x] > 0.6 else _INK)
+    ax.tick_params(length=0)
+    for spine in ax.spines.values():
+        spine.set_visible(False)
+    return _svg(plt, fig)
+
+
+def _fight_dps(plt, fight):
+    series = fight["squad_damage_series"]
+    values = series["values"]
+    if not values:
+        return None
+    step = series["resolution_ms"] / 1000
+    fig, ax = plt.subplots(layout="constrained", figsize=(4.2, 1.4))
+    ax.fill_between([i * step for i in range(len(values))], [v / step for v in values], step="post",
+                    color="#3a78c9", alpha=0.35, linewidth=0)
+    ax.step([i * step for i in range(len(values))], [v / step for v in values], where="post", color="#3a78c9",
+            linewidth=1)
+    ax.set_xlabel("seconds", fontsize=7)
+    ax.set_ylabel("squad dps", fontsize=7)
+    ax.yaxis.set_major_formatter(lambda v, _: f"{v / 1e3:g}k" if v else "0")
+    ax.tick_params(labelsize=7)
+    ax.margins(x=0)
+    ax.spines[["top", "right"]].set_visible(False)
+    return _svg(plt, fig)
