@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "evtc/log.hpp"
+#include "util/address_index.hpp"
 
 namespace tessar::evtc {
 
@@ -35,12 +35,13 @@ void widen(AgentSpan& span, std::uint64_t time) {
 
 struct SpanTable {
   std::vector<AgentSpan> spans;
-  std::unordered_map<std::uint64_t, std::uint32_t> index;
+  AddressIndex index;
 
   std::uint32_t find_or_add(std::uint64_t addr) {
-    auto [it, added] = index.try_emplace(addr, std::uint32_t(spans.size()));
-    if (added) spans.push_back(AgentSpan{addr});
-    return it->second;
+    if (const std::uint32_t* found = index.find(addr)) return *found;
+    index.set(addr, std::uint32_t(spans.size()));
+    spans.push_back(AgentSpan{addr});
+    return std::uint32_t(spans.size() - 1);
   }
 };
 
@@ -91,26 +92,28 @@ void resolve(const std::vector<std::size_t>& pending, std::span<CombatEvent> eve
 }  // namespace
 
 void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> events) {
-  SpanTable table;
-  table.spans.reserve(agents.size());
-  table.index.reserve(agents.size());
-  for (const RawAgent& a : agents)
-    if (a.addr != 0) table.find_or_add(a.addr);
-
+  // Most logs miss no agent at all: they are spared the lifetimes, one hash look-up per event.
   std::vector<std::size_t> missing_src, missing_dst;
-  LastSpan last_src, last_dst;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const CombatEvent& e = events[i];
-    if (is_source_kind(e.is_statechange)) {
-      if (e.src_agent != 0) observe(table, last_src, e.src_agent, e.src_instance_id, e.time);
-      else if (e.src_instance_id != 0) missing_src.push_back(i);
-    }
-    if (is_destination_kind(e.is_statechange)) {
-      if (e.dst_agent != 0) observe(table, last_dst, e.dst_agent, e.dst_instance_id, e.time);
-      else if (e.dst_instance_id != 0) missing_dst.push_back(i);
-    }
+    if (e.src_agent == 0 && e.src_instance_id != 0 && is_source_kind(e.is_statechange)) missing_src.push_back(i);
+    if (e.dst_agent == 0 && e.dst_instance_id != 0 && is_destination_kind(e.is_statechange)) missing_dst.push_back(i);
   }
   if (missing_src.empty() && missing_dst.empty()) return;
+
+  SpanTable table;
+  table.spans.reserve(agents.size());
+  for (const RawAgent& a : agents)
+    if (a.addr != 0) table.find_or_add(a.addr);
+  LastSpan last_src, last_dst;
+  for (const CombatEvent& e : events) {
+    if (e.src_agent != 0 && is_source_kind(e.is_statechange)) {
+      observe(table, last_src, e.src_agent, e.src_instance_id, e.time);
+    }
+    if (e.dst_agent != 0 && is_destination_kind(e.is_statechange)) {
+      observe(table, last_dst, e.dst_agent, e.dst_instance_id, e.time);
+    }
+  }
 
   Candidates groups;
   for (std::uint32_t s = 0; s < table.spans.size(); ++s)

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "util/address_index.hpp"
 #include "wvw/guid_text.hpp"
 #include "wvw/maps.hpp"
 #include "wvw/markers.hpp"
@@ -109,9 +110,12 @@ std::vector<bool> engaged_by_squad(std::span<const evtc::CombatEvent> events, co
                                    const std::vector<std::uint64_t>& ids) {
   std::vector<bool> engaged(ids.size(), false);
   if (players.empty() || ids.empty()) return engaged;
-  std::vector<std::uint64_t> squad;
-  for (const auto& p : players) squad.insert(squad.end(), p.addresses.begin(), p.addresses.end());
-  std::sort(squad.begin(), squad.end());
+  AddressIndex squad;
+  for (const auto& p : players) {
+    for (std::uint64_t addr : p.addresses) squad.set(addr, 0);
+  }
+  AddressIndex position;  // id -> its first position in `ids`
+  for (std::size_t i = ids.size(); i-- > 0;) position.set(ids[i], std::uint32_t(i));
   // Hits come in runs from one source on one target, so the last pair's answer is kept.
   std::uint64_t last_src = 0, last_dst = 0;
   bool have_last = false;
@@ -121,9 +125,8 @@ std::vector<bool> engaged_by_squad(std::span<const evtc::CombatEvent> events, co
     have_last = true;
     last_src = e.src_agent;
     last_dst = e.dst_agent;
-    if (!std::binary_search(squad.begin(), squad.end(), e.src_agent)) continue;
-    auto it = std::lower_bound(ids.begin(), ids.end(), e.dst_agent);
-    if (it != ids.end() && *it == e.dst_agent) engaged[static_cast<std::size_t>(it - ids.begin())] = true;
+    if (!squad.contains(e.src_agent)) continue;
+    if (const std::uint32_t* at = position.find(e.dst_agent)) engaged[*at] = true;
   }
   return engaged;
 }

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
 #include "evtc/state_change_index.hpp"

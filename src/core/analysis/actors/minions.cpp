@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 #include "analysis/input.hpp"
 
 namespace tessar::analysis {

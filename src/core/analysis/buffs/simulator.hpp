@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "analysis/actors/actors.hpp"
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 #include "analysis/buffs/events.hpp"
 #include "evtc/event.hpp"
 #include "evtc/log.hpp"

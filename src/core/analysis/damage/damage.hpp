@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 #include "analysis/input.hpp"
 #include "report/records.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 
 namespace tessar::analysis {
 

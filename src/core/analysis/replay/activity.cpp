@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 #include "analysis/replay/status_intervals.hpp"
 
 namespace tessar::analysis {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 #include "evtc/classify.hpp"
 #include "evtc/event_time.hpp"
 #include "util/image_urls.hpp"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 #include "analysis/replay/status_intervals.hpp"
 #include "evtc/classify.hpp"
 #include "evtc/event_time.hpp"

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 #include "evtc/event.hpp"
 
 namespace tessar::analysis {

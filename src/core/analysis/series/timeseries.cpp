@@ -5,7 +5,7 @@
 #include <numeric>
 #include <utility>
 
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 
 namespace tessar::analysis {
 

@@ -1,6 +1,6 @@
-#include "analysis/address_index.hpp"
+#include "util/address_index.hpp"
 
-namespace tessar::analysis {
+namespace tessar {
 
 void AddressIndex::grow() {
   std::vector<Slot> old = std::move(slots_);
@@ -28,14 +28,4 @@ void AddressIndex::set(std::uint64_t addr, std::uint32_t value) {
   }
 }
 
-const std::uint32_t* AddressIndex::find(std::uint64_t addr) const {
-  if (slots_.empty()) return nullptr;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash(addr) & mask;; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
-    if (!s.used) return nullptr;
-    if (s.addr == addr) return &s.value;
-  }
-}
-
-}  // namespace tessar::analysis
+}  // namespace tessar
