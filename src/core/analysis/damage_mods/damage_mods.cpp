@@ -175,8 +175,14 @@ void add_to(Totals& t, const Hit& h) {
   }
 }
 
-bool type_gate(std::uint8_t applied_on, const Hit& h) {
-  const bool s = h.c.direct, c = h.condition, l = h.c.life_leech;
+// A hit's type as the gates see it: direct, condition and life leech, one bit each.
+constexpr std::size_t kHitTypes = 8;
+std::size_t hit_type(const Hit& h) {
+  return std::size_t(h.c.direct) | std::size_t(h.condition) << 1 | std::size_t(h.c.life_leech) << 2;
+}
+
+bool type_gate(std::uint8_t applied_on, std::size_t type) {
+  const bool s = type & 1, c = type & 2, l = type & 4;
   switch (applied_on) {
     case kAll: return true;
     case kStrike: return s;
@@ -230,6 +236,9 @@ struct Figures {
 struct FigureSet {
   std::vector<Figures> by_slot;
   Totals own, with_minions, incoming;
+  // Hits by side and type; every definition those gates let through counts them in its
+  // total_hit_count, added up once at the end rather than per hit and definition.
+  std::array<std::array<std::uint32_t, kHitTypes>, 3> gated_hits{};
 
   const Totals& family(std::uint8_t direction) const {
     return direction == kPlayerOnly ? own : direction == kIncoming ? incoming : with_minions;
@@ -334,21 +343,29 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     for (std::size_t i = 0; i < d->buff_count; ++i) p.buff_pos[i] = std::uint8_t(stacks.position(d->buffs[i]));
     prepared.push_back(p);
   }
-  // Per player and side of a hit, the definitions that apply and pass the direction gate.
+  // Per player, side and type of a hit, the definitions that apply and pass the direction and
+  // type gates.
   const std::size_t player_count = context.players.size();
-  std::vector<std::array<std::vector<const Prepared*>, 3>> applicable(player_count);
+  using Gated = std::array<std::array<std::vector<const Prepared*>, kHitTypes>, 3>;
+  std::vector<Gated> applicable(player_count);
   for (std::size_t i = 0; i < player_count; ++i) {
     for (const Prepared& p : prepared) {
       if (!applies_to(*p.def, context.players[i])) continue;
       for (HitSide side : {kOwnHit, kMinionHit, kIncomingHit}) {
-        if (direction_gate(p.def->direction, side)) applicable[i][side].push_back(&p);
+        if (!direction_gate(p.def->direction, side)) continue;
+        for (std::size_t type = 0; type < kHitTypes; ++type) {
+          if (type_gate(p.def->applied_on, type)) applicable[i][side][type].push_back(&p);
+        }
       }
     }
   }
 
-  std::vector<FigureSet> figures(player_count, FigureSet{std::vector<Figures>(slot_def.size()), {}, {}, {}});
-  std::vector<std::map<std::uint64_t, FigureSet>> target_figures(per_target ? player_count : 0);
-  std::vector<bool> touched(slot_def.size(), false);
+  std::vector<FigureSet> figures(player_count, FigureSet{std::vector<Figures>(slot_def.size()), {}, {}, {}, {}});
+  // Per (player, enemy index) pair that met, its figures; pairs are found by hash, as most never meet.
+  std::vector<FigureSet> target_sets;
+  AddressIndex target_set_of;
+  std::uint64_t last_pair = ~std::uint64_t(0);
+  FigureSet* last_set = nullptr;
 
   const std::size_t buff_count = stacks.buff_count();
   std::vector<std::int32_t> memo(2 * buff_count);
@@ -389,13 +406,26 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
 
     // The enemy on the other side of the hit, for the per-enemy figures and the target's buffs.
     const std::uint32_t* other_enemy = incoming ? actors.enemy(e.src_agent) : dst_enemy;
+    const HitSide side = incoming ? kIncomingHit : own ? kOwnHit : kMinionHit;
+    const std::size_t type = hit_type(h);
+    ++pf.gated_hits[side][type];
     FigureSet* tf = nullptr;
     if (per_target && other_enemy) {
-      auto [it, fresh] = target_figures[player].try_emplace(actors.enemy_keys[*other_enemy]);
-      if (fresh) it->second.by_slot.resize(slot_def.size());
-      tf = &it->second;
+      const std::uint64_t pair = std::uint64_t(player) << 32 | *other_enemy;
+      if (pair != last_pair) {
+        const std::uint32_t* known = target_set_of.find(pair);
+        const std::uint32_t index = known ? *known : std::uint32_t(target_sets.size());
+        if (!known) {
+          target_set_of.set(pair, index);
+          target_sets.push_back(FigureSet{std::vector<Figures>(slot_def.size()), {}, {}, {}, {}});
+        }
+        last_pair = pair;
+        last_set = &target_sets[index];
+      }
+      tf = last_set;
       add_to(incoming ? tf->incoming : tf->with_minions, h);
       if (own) add_to(tf->own, h);
+      ++tf->gated_hits[side][type];
     }
 
     const std::int64_t t = std::int64_t(e.time);
@@ -434,13 +464,8 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       }
     };
 
-    for (const Prepared* p : applicable[player][incoming ? kIncomingHit : own ? kOwnHit : kMinionHit]) {
+    for (const Prepared* p : applicable[player][side][type]) {
       const ModifierDef& d = *p->def;
-      if (!type_gate(d.applied_on, h)) continue;
-      touched[p->slot] = true;
-      ++pf.by_slot[p->slot].total_hit_count;
-      if (tf) ++tf->by_slot[p->slot].total_hit_count;
-
       double fraction;
       const std::uint8_t kind = d.buff_kind & 0xFF;
       if (kind == kSkillKind) {
@@ -474,15 +499,36 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     }
   }
 
+  // Each definition counts every hit its gates let through; a definition that saw one is shown.
+  std::vector<bool> touched(slot_def.size(), false);
+  auto add_gated_hits = [&](const Gated& gated, FigureSet& set) {
+    for (std::size_t side = 0; side < 3; ++side) {
+      for (std::size_t type = 0; type < kHitTypes; ++type) {
+        const std::uint32_t n = set.gated_hits[side][type];
+        if (n == 0) continue;
+        for (const Prepared* p : gated[side][type]) {
+          set.by_slot[p->slot].total_hit_count += n;
+          touched[p->slot] = true;
+        }
+      }
+    }
+  };
+  // Per player, the enemies it met in ascending key order.
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint32_t>>> met(player_count);
+  target_set_of.for_each([&](std::uint64_t pair, std::uint32_t index) {
+    met[pair >> 32].emplace_back(actors.enemy_keys[pair & 0xFFFFFFFF], index);
+  });
   for (std::size_t i = 0; i < player_count; ++i) {
     report::DamageMods block;
+    add_gated_hits(applicable[i], figures[i]);
     uses_of(figures[i], slot_def, block.outgoing, block.incoming);
-    if (per_target) {
-      for (const auto& [enemy, tf] : target_figures[i]) {
-        report::TargetModifierUses target{enemy, {}, {}};
-        uses_of(tf, slot_def, target.outgoing, target.incoming);
-        block.per_target.push_back(std::move(target));
-      }
+    std::sort(met[i].begin(), met[i].end());
+    for (const auto& [enemy, index] : met[i]) {
+      FigureSet& tf = target_sets[index];
+      add_gated_hits(applicable[i], tf);
+      report::TargetModifierUses target{enemy, {}, {}};
+      uses_of(tf, slot_def, target.outgoing, target.incoming);
+      block.per_target.push_back(std::move(target));
     }
     report.players[i].damage_mods = std::move(block);
   }
