@@ -112,8 +112,10 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
     if (!wvw || a.is_player) r.ei_targets.push_back(make_enemy(a, found));
   }
 
-  if (options.replay) r.replay = analysis::build_replay(log, context, kReplayPollMs);
-  if (options.missiles) r.missiles = analysis::compute_missiles(log, context);
+  // The EI document reads neither the native replay nor the missiles (and neither adds warnings),
+  // so the EI path does not build them.
+  if (options.replay && !ei) r.replay = analysis::build_replay(log, context, kReplayPollMs);
+  if (options.missiles && !ei) r.missiles = analysis::compute_missiles(log, context);
   if (options.modifiers) analysis::compute_damage_mods(log, context, history, ei, r);
   return r;
 }
