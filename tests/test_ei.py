@@ -477,6 +477,9 @@ def test_replay_clock_anchor_and_stillness(tmp_path, velocity, xs):
     assert (replay["start"], replay["end"]) == (0, 1000)
     assert [x for x, _ in replay["positions"]] == xs
     assert {y for _, y in replay["positions"]} == {374.898}
+    # Equal rows are still separate lists: changing one leaves the others alone.
+    replay["positions"][0][0] = -1
+    assert [x for x, _ in replay["positions"][1:]] == xs[1:]
     assert replay["orientations"] == []
     assert replay["dc"] == [[I64_MIN, 0], [1000, I64_MAX]]
     assert replay["iconURL"] == "https://img.tessar.dev/p/40.png"  # Guardian

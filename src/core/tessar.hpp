@@ -37,6 +37,7 @@ Expected<json::Value, CallError> parse_report(std::span<const std::uint8_t> inpu
 Expected<json::Value, CallError> parse_file_report(const std::string& path, const AnalysisOptions& options);
 
 // The EI document of a byte image, and of the log file at `path` (its bytes released once decoded).
+// Its players and targets are Generated arrays, made as they are read (json::expand makes them all).
 Expected<json::Value, CallError> parse_ei_report(std::span<const std::uint8_t> input, const AnalysisOptions& options,
                                                  std::uint64_t memory_limit = 0);
 Expected<json::Value, CallError> parse_file_ei_report(const std::string& path, const AnalysisOptions& options);

@@ -223,6 +223,7 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
   ~Converter() {
     for (auto& [text, key] : keys_) Py_DECREF(key);
+    for (const CachedNumber& c : numbers_) Py_XDECREF(c.object);
   }
 
   // Consumes the tree as it goes: every array's elements are released once converted, so the
@@ -241,17 +242,9 @@ class Converter {
             return Py_None;
           } else if constexpr (std::is_same_v<T, bool>) {
             return PyBool_FromLong(v);
-          } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            return PyLong_FromLongLong(v);
-          } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-            return PyLong_FromUnsignedLongLong(v);
-          } else if constexpr (std::is_same_v<T, double>) {
-            // JSON has no NaN or infinity; callers get None, as they would from a JSON reader.
-            if (!std::isfinite(v)) {
-              Py_INCREF(Py_None);
-              return Py_None;
-            }
-            return PyFloat_FromDouble(v);
+          } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t> ||
+                               std::is_same_v<T, double>) {
+            return number(Number(v));
           } else if constexpr (std::is_same_v<T, std::string>) {
             return text(v);
           } else if constexpr (std::is_same_v<T, Array>) {
@@ -260,6 +253,10 @@ class Converter {
             return uint_array(v);
           } else if constexpr (std::is_same_v<T, UIntRuns>) {
             return uint_runs(v);
+          } else if constexpr (std::is_same_v<T, NumberRows>) {
+            return number_rows(v);
+          } else if constexpr (std::is_same_v<T, Generated>) {
+            return generated(v, depth);
           } else {
             return object(v, depth);
           }
@@ -337,6 +334,76 @@ class Converter {
     return list.release();
   }
 
+  // Results repeat numbers (times, counts, coordinates) far apart in the tree; ints and floats are
+  // immutable, so a recently made object of the same value is handed out again. A small
+  // direct-mapped table keeps the recent ones, which is where most repeats are.
+  PyObject* number(const tessar::json::Number& n) {
+    using Kind = tessar::json::Number::Kind;
+    // JSON has no NaN or infinity; callers get None, as they would from a JSON reader.
+    if (n.kind == Kind::null || (n.kind == Kind::real && !std::isfinite(n.d))) {
+      Py_INCREF(Py_None);
+      return Py_None;
+    }
+    std::uint64_t h = n.u * 0x9E3779B97F4A7C15ULL + std::uint64_t(n.kind);
+    CachedNumber& slot = numbers_[(h ^ (h >> 29)) & (kCachedNumbers - 1)];
+    if (slot.object && slot.number.same_as(n)) {
+      Py_INCREF(slot.object);
+      return slot.object;
+    }
+    PyObject* made = n.kind == Kind::integer    ? PyLong_FromLongLong(n.i)
+                     : n.kind == Kind::uinteger ? PyLong_FromUnsignedLongLong(n.u)
+                                                : PyFloat_FromDouble(n.d);
+    if (!made) return nullptr;
+    Py_XDECREF(slot.object);
+    Py_INCREF(made);
+    slot = {n, made};
+    return made;
+  }
+
+  // Each row is a new list; a number equal to the one above it in the previous row is the same
+  // (immutable) object, as an actor standing still repeats its coordinates tick after tick.
+  PyObject* number_rows(tessar::json::NumberRows& r) {
+    const std::size_t width = r.width;
+    const std::size_t rows = width == 0 ? 0 : r.items.size() / width;
+    Ref list(PyList_New(Py_ssize_t(rows)));
+    if (!list) return nullptr;
+    std::vector<PyObject*> above(width, nullptr);  // borrowed from the previous row
+    for (std::size_t row = 0; row < rows; ++row) {
+      PyObject* items = PyList_New(Py_ssize_t(width));
+      if (!items) return nullptr;
+      PyList_SetItem(list.get(), Py_ssize_t(row), items);  // steals items; the list keeps it alive
+      for (std::size_t col = 0; col < width; ++col) {
+        const std::size_t at = row * width + col;
+        PyObject* item;
+        if (row > 0 && r.items[at].same_as(r.items[at - width])) {
+          item = above[col];
+          Py_INCREF(item);
+        } else {
+          item = number(r.items[at]);
+          if (!item) return nullptr;
+        }
+        PyList_SetItem(items, Py_ssize_t(col), item);  // steals item
+        above[col] = item;
+      }
+    }
+    std::vector<tessar::json::Number>().swap(r.items);
+    return list.release();
+  }
+
+  // Each element is made, converted and dropped before the next is made.
+  PyObject* generated(tessar::json::Generated& g, int depth) {
+    Ref list(PyList_New(Py_ssize_t(g.size)));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < g.size; ++i) {
+      tessar::json::Value element = g.element(i);
+      PyObject* item = convert(element, depth + 1);
+      if (!item) return nullptr;
+      PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item
+    }
+    g.element = nullptr;  // releases what the elements were made from
+    return list.release();
+  }
+
   PyObject* object(tessar::json::Object& o, int depth) {
     Ref dict(PyDict_New());
     if (!dict) return nullptr;
@@ -366,7 +433,14 @@ class Converter {
     return k;
   }
 
+  struct CachedNumber {
+    tessar::json::Number number;
+    PyObject* object = nullptr;  // owned reference
+  };
+  static constexpr std::size_t kCachedNumbers = std::size_t(1) << 16;
+
   std::unordered_map<std::string, PyObject*> keys_;  // owned references
+  std::vector<CachedNumber> numbers_ = std::vector<CachedNumber>(kCachedNumbers);
 };
 
 // Conversion creates millions of lists and dicts, none of them part of a cycle; left running,

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #undef TESSAR_FUZZ_SET_FLAG
 #endif
 #if TESSAR_FUZZ_EI
-  const auto tree = tessar::parse_ei_report({data, size}, options, kMemoryLimit);
+  auto tree = tessar::parse_ei_report({data, size}, options, kMemoryLimit);
+  if (tree) tessar::json::expand(tree.value());
 #else
   const auto tree = tessar::parse_report({data, size}, options, kMemoryLimit);
 #endif

@@ -173,8 +173,7 @@ std::optional<Value> boons_states(const PlayerOut& p, const report::BoonStates& 
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
   std::vector<std::size_t> cursors(series.size(), 0);
-  Array out;
-  out.push_back(Array{count(0), count(0)});
+  json::NumberRows out{2, {json::Number(std::uint64_t(0)), json::Number(std::uint64_t(0))}};
   std::uint64_t previous = 0;
   for (std::int64_t t : times) {
     std::uint64_t carried = 0;
@@ -183,7 +182,10 @@ std::optional<Value> boons_states(const PlayerOut& p, const report::BoonStates& 
       while (cursors[i] < s.size() && s[cursors[i]].time <= t) ++cursors[i];
       if (cursors[i] > 0 && s[cursors[i] - 1].value > 0) ++carried;
     }
-    if (carried != previous) out.push_back(Array{signed_int(t), count(carried)});
+    if (carried != previous) {
+      out.items.push_back(json::number_of(signed_int(t)));
+      out.items.push_back(json::Number(carried));
+    }
     previous = carried;
   }
   return Value(std::move(out));

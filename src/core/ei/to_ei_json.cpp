@@ -1,6 +1,7 @@
 #include "ei/to_ei_json.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "ei/damage_mods.hpp"
@@ -25,17 +26,23 @@ std::uint32_t Mapping::team_id(const std::string& colour) const {
 }
 
 Value step_pairs(const report::StepSeries& series) {
-  Array a;
-  a.reserve(series.size());
-  for (const report::StepPoint& p : series) a.push_back(Array{signed_int(p.time), signed_int(p.value)});
-  return a;
+  json::NumberRows rows{2, {}};
+  rows.items.reserve(2 * series.size());
+  for (const report::StepPoint& p : series) {
+    rows.items.push_back(json::number_of(signed_int(p.time)));
+    rows.items.push_back(json::number_of(signed_int(p.value)));
+  }
+  return rows;
 }
 
 void add_replay_track(Object& o, const report::ReplayRecord& r, std::string_view profession,
                       std::string_view elite_spec) {
-  Array positions;
-  positions.reserve(r.positions.size());
-  for (const auto& [x, y] : r.positions) positions.push_back(Array{single(x), single(y)});
+  json::NumberRows positions{2, {}};
+  positions.items.reserve(2 * r.positions.size());
+  for (const auto& [x, y] : r.positions) {
+    positions.items.push_back(json::number_of(single(x)));
+    positions.items.push_back(json::number_of(single(y)));
+  }
   Array orientations;
   orientations.reserve(r.orientations.size());
   for (double a : r.orientations) orientations.push_back(single(a));
@@ -110,10 +117,90 @@ Object wvw_map_data(const Mapping& m) {
 
 }  // namespace
 
-Value to_ei_json(report::Report&& report, report::EiSupplements&& supplements) {
+namespace {
+
+// What the players and targets are made from, kept until the last of them is made.
+struct Source {
+  report::Report report;
+  report::EiSupplements supplements;
+  Mapping m;
+  std::vector<report::ReplayRecord*> target_records;  // per target, null when it has none
+
+  Source(report::Report&& r, report::EiSupplements&& s)
+      : report(std::move(r)),
+        supplements(std::move(s)),
+        m{{}, std::max(1.0, double(report.encounter.duration_ms) / 1000.0), 0, report.players.size(),
+          report.ei_targets, supplements} {}
+};
+
+template <class T>
+void release_at(std::optional<std::vector<T>>& list, std::size_t i) {
+  if (list && i < list->size()) (*list)[i] = T();
+}
+
+template <class K, class V>
+void release_key(std::optional<std::map<K, V>>& map, const K& key) {
+  if (map) map->erase(key);
+}
+
+// What only player i's object reads.
+void release_player(Source& s, std::size_t i) {
+  report::EiSupplements& sup = s.supplements;
+  const std::uint64_t key = s.report.players[i].actor_key;
+  if (sup.boon_states) {
+    const auto erase_player = [key](auto& map) {
+      map.erase(map.lower_bound({key, 0}), map.upper_bound({key, ~std::uint32_t(0)}));
+    };
+    erase_player(sup.boon_states->stacks);
+    erase_player(sup.boon_states->per_source);
+  }
+  release_key(sup.hit_counts, key);
+  release_key(sup.health, key);
+  release_at(sup.healing_detail, i);
+  release_at(sup.minions, i);
+  if (i < sup.activity.size()) sup.activity[i] = report::ActivityRecord();
+  if (s.m.replay) sup.replay->records[i] = report::ReplayRecord();
+  s.report.players[i] = report::PlayerOut();
+}
+
+// What only target i's object reads.
+void release_target(Source& s, std::size_t i) {
+  report::EiSupplements& sup = s.supplements;
+  const std::uint64_t id = s.m.targets[i].id;
+  release_key(sup.target_conditions, id);
+  release_key(sup.enemy_series, id);
+  release_key(sup.enemy_skills, id);
+  if (s.target_records[i]) *s.target_records[i] = report::ReplayRecord();
+}
+
+// Each player and target is made when it is read and its inputs are released as soon as it is
+// made, so a reader converting the document holds one of them at a time beside what is left.
+json::Generated generated_players(std::shared_ptr<Source> src) {
+  const std::size_t size = src->report.players.size();
+  return {size, [src](std::size_t i) {
+            Value v = player_object(src->report.players[i], i, src->m);
+            release_player(*src, i);
+            return v;
+          }};
+}
+
+json::Generated generated_targets(std::shared_ptr<Source> src) {
+  const std::size_t size = src->m.targets.size();
+  return {size, [src](std::size_t i) {
+            Value v = target_object(src->m.targets[i], src->target_records[i], src->m);
+            release_target(*src, i);
+            return v;
+          }};
+}
+
+}  // namespace
+
+Value to_ei_json(report::Report&& report_in, report::EiSupplements&& supplements_in) {
+  const auto src = std::make_shared<Source>(std::move(report_in), std::move(supplements_in));
+  const report::Report& report = src->report;
+  report::EiSupplements& supplements = src->supplements;
+  Mapping& m = src->m;
   const report::Encounter& e = report.encounter;
-  Mapping m{{}, std::max(1.0, double(e.duration_ms) / 1000.0), 0, report.players.size(), report.ei_targets,
-            supplements};
   for (const report::Team& t : e.teams) m.team_ids[t.color] = t.team_id;
   // A target without a one-second series of its own gets zeros as long as the others.
   if (supplements.enemy_series && !supplements.enemy_series->empty()) {
@@ -142,27 +229,18 @@ Value to_ei_json(report::Report&& report, report::EiSupplements&& supplements) {
   // take theirs by position, player targets the ones after, in target order.
   const std::size_t player_targets =
       std::size_t(std::count_if(m.targets.begin(), m.targets.end(), [](const report::Enemy& t) { return t.is_player; }));
+  src->target_records.assign(m.targets.size(), nullptr);
   if (supplements.replay && supplements.replay->records.size() == m.player_count + player_targets) {
     m.replay = &*supplements.replay;
     if (m.replay->metadata) doc.set("combatReplayMetaData", replay_metadata(*m.replay->metadata));
+    std::size_t next_record = m.player_count;
+    for (std::size_t i = 0; i < m.targets.size(); ++i) {
+      if (m.targets[i].is_player) src->target_records[i] = &supplements.replay->records[next_record++];
+    }
   }
 
-  Array targets;
-  targets.reserve(m.targets.size());
-  std::size_t next_record = m.player_count;
-  for (const report::Enemy& t : m.targets) {
-    const report::ReplayRecord* record = m.replay && t.is_player ? &m.replay->records[next_record++] : nullptr;
-    targets.push_back(target_object(t, record, m));
-  }
-  doc.set("targets", std::move(targets));
-
-  Array players;
-  players.reserve(report.players.size());
-  for (std::size_t i = 0; i < report.players.size(); ++i) {
-    players.push_back(player_object(report.players[i], i, m));
-    report.players[i] = report::PlayerOut();
-  }
-  doc.set("players", std::move(players));
+  doc.set("players", generated_players(src));
+  doc.set("targets", generated_targets(src));
   return doc;
 }
 

@@ -8,7 +8,8 @@
 
 namespace tessar::ei {
 
-// Consumes both inputs: each player is released once its object is built.
+// Consumes both inputs. `players` and `targets` are Generated arrays: each object is made when it
+// is read, and what it was made from is released then.
 json::Value to_ei_json(report::Report&& report, report::EiSupplements&& supplements);
 
 }  // namespace tessar::ei

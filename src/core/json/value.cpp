@@ -30,4 +30,25 @@ const Value* Object::find(std::string_view key) const {
   return (it != entries_.end() && it->first == key) ? &it->second : nullptr;
 }
 
+Number number_of(const Value& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value.v)) return *i;
+  if (const auto* u = std::get_if<std::uint64_t>(&value.v)) return *u;
+  if (const auto* d = std::get_if<double>(&value.v)) return *d;
+  return {};
+}
+
+void expand(Value& value) {
+  if (auto* g = std::get_if<Generated>(&value.v)) {
+    Array a;
+    a.reserve(g->size);
+    for (std::size_t i = 0; i < g->size; ++i) a.push_back(g->element(i));
+    value = std::move(a);
+  }
+  if (auto* a = std::get_if<Array>(&value.v)) {
+    for (Value& item : *a) expand(item);
+  } else if (auto* o = std::get_if<Object>(&value.v)) {
+    for (auto& entry : o->entries()) expand(entry.second);
+  }
+}
+
 }  // namespace tessar::json

@@ -2,6 +2,7 @@
 // Objects keep their keys in ascending byte order, so every emitted object comes out sorted.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,8 +43,46 @@ struct UIntRuns {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
 };
 
+// One number of a NumberRows table: a signed or unsigned integer, a float, or null.
+struct Number {
+  enum class Kind : std::uint8_t { null, integer, uinteger, real };
+  Kind kind = Kind::null;
+  union {
+    std::int64_t i;
+    std::uint64_t u;
+    double d;
+  };
+
+  Number() : i(0) {}
+  Number(std::int64_t v) : kind(Kind::integer), i(v) {}
+  Number(std::uint64_t v) : kind(Kind::uinteger), u(v) {}
+  Number(double v) : kind(Kind::real), d(v) {}
+  // Equal kind and bits: the same number to any reader.
+  bool same_as(const Number& o) const { return kind == o.kind && u == o.u; }
+};
+
+// An array of equally long arrays of numbers ([[x, y], ...], [[time, value], ...]) stored packed,
+// row after row: replay tracks and step series hold one short row per tick or change, and a full
+// Value per row and per number would cost several times the memory.
+struct NumberRows {
+  std::size_t width = 0;
+  std::vector<Number> items;  // width numbers per row
+};
+
+struct Value;
+
+// An array whose elements are made one at a time, in index order, as it is read: a reader that
+// converts each element and drops it holds one element's tree at a time, never the whole array's.
+// `element` is called once per index.
+struct Generated {
+  std::size_t size = 0;
+  std::function<Value(std::size_t)> element;
+};
+
 struct Value {
-  std::variant<Null, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object, UIntArray, UIntRuns> v;
+  std::variant<Null, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object, UIntArray, UIntRuns,
+               NumberRows, Generated>
+      v;
 
   Value() : v(Null{}) {}
   Value(Null) : v(Null{}) {}
@@ -62,7 +101,16 @@ struct Value {
   Value(Object o) : v(std::move(o)) {}
   Value(UIntArray a) : v(std::move(a)) {}
   Value(UIntRuns r) : v(std::move(r)) {}
+  Value(NumberRows r) : v(std::move(r)) {}
+  Value(Generated g) : v(std::move(g)) {}
 };
+
+// The number a scalar Value holds: null for a null or any non-number.
+Number number_of(const Value& value);
+
+// Makes every element of every Generated array in `value`, leaving plain arrays: for readers that
+// want the whole tree at once.
+void expand(Value& value);
 
 // Defined once Value is complete: measuring a vector needs the size of its elements.
 inline std::size_t Object::size() const { return entries_.size(); }

@@ -444,7 +444,17 @@ static Value intervals(const std::vector<Interval>& spans) {
   return a;
 }
 
-static Value to_value(const ReplaySample& s) { return tuple({s.time, number(s.x), number(s.y)}); }
+// [[time, x, y], ...]: a track holds one sample per 300 ms, so they are stored packed.
+static Value samples(const std::vector<ReplaySample>& list) {
+  json::NumberRows rows{3, {}};
+  rows.items.reserve(3 * list.size());
+  for (const ReplaySample& s : list) {
+    rows.items.push_back(json::Number(s.time));
+    rows.items.push_back(json::number_of(number(s.x)));
+    rows.items.push_back(json::number_of(number(s.y)));
+  }
+  return rows;
+}
 
 static Value to_value(const Track& t) {
   Object o;
@@ -452,7 +462,7 @@ static Value to_value(const Track& t) {
   o.set("team", t.team);
   o.set("commander", t.commander);
   o.set("is_squad", t.is_squad);
-  o.set("samples", list_of(t.samples));
+  o.set("samples", samples(t.samples));
   o.set("down_intervals", intervals(t.down_intervals));
   o.set("dead_intervals", intervals(t.dead_intervals));
   return o;
