@@ -299,3 +299,42 @@ def test_boon_generation_of_thousands_of_players_costs_what_their_boons_cost():
     # of the 2999 other squad members.
     assert eval(generation) == pytest.approx({"self_pct": 0.0, "group_pct": 0.3 / 199, "squad_pct": 0.3 / 2999})
     assert int(grown_mb) < 200
+
+
+BOMB_CHILD = textwrap.dedent("""
+    # A log followed by 1 GiB of zero bytes (16 M empty events) deflates to about a megabyte.
+    # After a full flush the compressor starts afresh, so one compressed mebibyte repeats.
+    import struct
+    log = Log()
+    log.player(0x100, character="Rec", account=":Rec.1000")
+    log.event(time=0, src_agent=0x100, is_statechange=SC.POV)
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    head = deflate.compress(log.to_bytes()) + deflate.flush(zlib.Z_FULL_FLUSH)
+    mebibyte = deflate.compress(bytes(2**20)) + deflate.flush(zlib.Z_FULL_FLUSH)
+    stream = head + mebibyte * 1024 + deflate.flush()
+    header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0, 0, len(stream), 2**29, 0, 0)
+    cases = {"bare deflate": stream, "zip declaring its size": header + stream}
+
+    _, hard = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (address_space() + 600 * 2**20, hard))
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    for name, data in cases.items():
+        try:
+            tessar.parse_bytes(data)
+            print(name, "parsed")
+        except MemoryError as e:
+            print(name, e)
+    print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024)
+""")
+
+
+@needs_address_space_limit
+def test_a_log_that_inflates_past_the_memory_the_process_can_have_fails_before_allocating():
+    *outcomes, grown_mb = run_child(BOMB_CHILD)
+    # The bare stream stops growing at the bound; a size declared in the zip header is refused
+    # before anything is inflated.
+    assert outcomes[0].startswith("bare deflate this log is at least ")
+    assert outcomes[1].startswith("zip declaring its size this log is at least 512 MiB once unpacked and needs "
+                                  "about 1024 MiB, more than the ")
+    assert all(line.endswith(" MiB this process can have") for line in outcomes)
+    assert int(grown_mb) < 600

@@ -34,9 +34,26 @@ CallError os_error(io::OsError e, const std::string& path) {
   return CallError{CallError::Kind::Os, {}, e.code, path};
 }
 
-Expected<evtc::ParsedLog, CallError> decode_log(std::span<const std::uint8_t> input) {
-  auto raw = evtc::decode_container(input);
-  if (!raw) return unexpected(value_error(raw.error().message()));
+CallError memory_error(std::string message) { return CallError{CallError::Kind::Memory, std::move(message), 0, {}}; }
+
+// The memory a call may plan for: the caller's limit, or what the process can have.
+std::uint64_t affordable(std::uint64_t memory_limit) { return memory_limit ? memory_limit : io::memory_available(); }
+
+// The raw image, refused before it is inflated when the call could not afford it: a small
+// archive can inflate about a thousandfold.
+Expected<Bytes, CallError> decode_image(std::span<const std::uint8_t> input, std::uint64_t memory_limit) {
+  const std::uint64_t available = affordable(memory_limit);
+  auto raw = evtc::decode_container(input, largest_affordable_log(available));
+  if (raw) return std::move(raw).value();
+  if (raw.error().kind == evtc::LogError::Kind::TooLarge) {
+    return unexpected(memory_error(image_shortfall(raw.error().need, available)));
+  }
+  return unexpected(value_error(raw.error().message()));
+}
+
+Expected<evtc::ParsedLog, CallError> decode_log(std::span<const std::uint8_t> input, std::uint64_t memory_limit) {
+  auto raw = decode_image(input, memory_limit);
+  if (!raw) return unexpected(raw.error());
   auto log = evtc::parse_log(std::move(raw).value());
   if (!log) return unexpected(value_error(log.error().message()));
   return std::move(log).value();
@@ -125,11 +142,11 @@ std::optional<CallError> check_timestamps(const evtc::ParsedLog& log) {
   return std::nullopt;
 }
 
-std::optional<CallError> check_memory(const wvw::FightContext& context, const AnalysisOptions& options, bool ei,
-                                     std::uint64_t memory_limit) {
-  auto why = memory_shortfall(context, options, ei, memory_limit ? memory_limit : io::memory_available());
+std::optional<CallError> check_memory(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                                     const AnalysisOptions& options, bool ei, std::uint64_t memory_limit) {
+  auto why = memory_shortfall(context, log.image.size(), options, ei, affordable(memory_limit));
   if (!why) return std::nullopt;
-  return CallError{CallError::Kind::Memory, std::move(*why), 0, {}};
+  return memory_error(std::move(*why));
 }
 
 Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const AnalysisOptions& options,
@@ -142,7 +159,7 @@ Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const Analysis
   {
     const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
-    if (auto error = check_memory(context, options, false, memory_limit)) return unexpected(*error);
+    if (auto error = check_memory(log, context, options, false, memory_limit)) return unexpected(*error);
     report = assemble_report(log, context, history, options, false);
   }
   log = evtc::ParsedLog{};
@@ -159,7 +176,7 @@ Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOpti
   {
     const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
-    if (auto error = check_memory(context, options, true, memory_limit)) return unexpected(*error);
+    if (auto error = check_memory(log, context, options, true, memory_limit)) return unexpected(*error);
     report = assemble_report(log, context, history, options, true);
     supplements = analysis::build_ei_supplements(log, context, history, options);
   }
@@ -171,7 +188,7 @@ using TreeBuilder = Expected<json::Value, CallError> (*)(evtc::ParsedLog, const 
 
 Expected<json::Value, CallError> from_bytes(std::span<const std::uint8_t> input, const AnalysisOptions& options,
                                             TreeBuilder build, std::uint64_t memory_limit) {
-  auto log = decode_log(input);
+  auto log = decode_log(input, memory_limit);
   if (!log) return unexpected(log.error());
   return build(std::move(log).value(), options, memory_limit);
 }
@@ -181,7 +198,7 @@ Expected<json::Value, CallError> from_file(const std::string& path, const Analys
   auto log = [&]() -> Expected<evtc::ParsedLog, CallError> {
     auto input = read_whole_file(path);  // released as soon as the log is decoded
     if (!input) return unexpected(input.error());
-    return decode_log(input.value());
+    return decode_log(input.value(), 0);
   }();
   if (!log) return unexpected(log.error());
   return build(std::move(log).value(), options, 0);
@@ -216,8 +233,8 @@ Expected<json::Value, CallError> parse_file_ei_report(const std::string& path, c
 Expected<std::uint32_t, CallError> anonymize_file(const std::string& in_path, const std::string& out_path) {
   auto input = read_whole_file(in_path);
   if (!input) return unexpected(input.error());
-  auto raw = evtc::decode_container(input.value());
-  if (!raw) return unexpected(value_error(raw.error().message()));
+  auto raw = decode_image(input.value(), 0);
+  if (!raw) return unexpected(raw.error());
   input.value() = Bytes();  // the compressed image is no longer needed
 
   auto count = evtc::anonymize_raw_evtc(raw.value());

@@ -30,6 +30,11 @@ constexpr std::uint16_t kDataDescriptorFlag = 1u << 3;
 
 LogError corrupt_stream() { return LogError::container("corrupt deflate stream"); }
 
+// What a zip entry's header says it inflates to, when that can be true.
+std::uint64_t plausible_size(std::uint64_t declared, std::size_t compressed) {
+  return declared <= kMaxDeflateRatio * compressed ? declared : 0;
+}
+
 struct Inflater {
   z_stream s{};
   bool open = false;
@@ -40,8 +45,10 @@ struct Inflater {
 
 // Inflates a raw deflate stream. An input that ends before the final block is not an error: what
 // was decoded is the result, and the log reader reports whatever is missing. Bytes after the
-// stream's end are ignored.
-Expected<Bytes, LogError> inflate_raw(std::span<const std::uint8_t> in, std::uint64_t size_hint) {
+// stream's end are ignored. The output never grows past `max_size`: a stream that would produce
+// more (a deflate bomb expands about 1000:1) ends in a TooLarge error first.
+Expected<Bytes, LogError> inflate_raw(std::span<const std::uint8_t> in, std::uint64_t size_hint,
+                                      std::uint64_t max_size) {
   Inflater z;
   const int init = inflateInit2(&z.s, -15);
   if (init == Z_MEM_ERROR) throw std::bad_alloc();  // the same failure as any allocation below
@@ -49,7 +56,7 @@ Expected<Bytes, LogError> inflate_raw(std::span<const std::uint8_t> in, std::uin
   z.open = true;
 
   Bytes out;
-  out.reserve(std::size_t(std::min<std::uint64_t>(size_hint, kMaxDeflateRatio * in.size())));
+  out.reserve(std::size_t(std::min({size_hint, kMaxDeflateRatio * in.size(), max_size})));
   // When the buffer is full, inflate into this instead: a stream whose size matched the hint
   // usually has only its end marker left, and growing for that would double the peak memory.
   std::uint8_t spill[16 * 1024];
@@ -78,7 +85,8 @@ Expected<Bytes, LogError> inflate_raw(std::span<const std::uint8_t> in, std::uin
     const std::size_t produced = offered - z.s.avail_out;
     if (to_spill) {
       if (produced > 0) {
-        out.reserve(std::max(before * 2, before + kOutputSlice));
+        if (produced > max_size - before) return unexpected(LogError::too_large(before + produced, max_size));
+        out.reserve(std::size_t(std::min<std::uint64_t>(std::max(before * 2, before + kOutputSlice), max_size)));
         out.insert(out.end(), spill, spill + produced);
       }
     } else {
@@ -95,11 +103,11 @@ Expected<Bytes, LogError> inflate_raw(std::span<const std::uint8_t> in, std::uin
 }
 
 #ifdef TESSAR_HAVE_LIBDEFLATE
-// One-shot inflation into a buffer of the expected size. Only a stream that decodes completely
-// within that size is taken; anything else (a wrong size hint, a truncated or corrupt stream)
-// gives nothing and is left to zlib, which defines the result for those.
+// One-shot inflation into a buffer of the expected (plausible and affordable) size. Only a stream
+// that decodes completely within that size is taken; anything else (a wrong size hint, a
+// truncated or corrupt stream) gives nothing and is left to zlib, which defines the result for those.
 std::optional<Bytes> inflate_whole(std::span<const std::uint8_t> in, std::uint64_t expected_size) {
-  if (expected_size == 0 || expected_size > kMaxDeflateRatio * in.size()) return std::nullopt;
+  if (expected_size == 0) return std::nullopt;
   struct Decompressor {
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     ~Decompressor() {
@@ -119,20 +127,28 @@ std::optional<Bytes> inflate_whole(std::span<const std::uint8_t> in, std::uint64
 }
 #endif
 
-Expected<Bytes, LogError> inflate_entry(std::span<const std::uint8_t> in, std::uint64_t size_hint) {
+Expected<Bytes, LogError> inflate_entry(std::span<const std::uint8_t> in, std::uint64_t declared_size,
+                                        std::uint64_t max_size) {
+  const std::uint64_t size = plausible_size(declared_size, in.size());
+  if (size > max_size) return unexpected(LogError::too_large(size, max_size));
 #ifdef TESSAR_HAVE_LIBDEFLATE
-  if (auto whole = inflate_whole(in, size_hint)) return std::move(*whole);
+  if (auto whole = inflate_whole(in, size)) return std::move(*whole);
 #endif
-  return inflate_raw(in, size_hint);
+  return inflate_raw(in, declared_size, max_size);
+}
+
+Expected<Bytes, LogError> copied(std::span<const std::uint8_t> image, std::uint64_t max_size) {
+  if (image.size() > max_size) return unexpected(LogError::too_large(image.size(), max_size));
+  return Bytes(image.begin(), image.end());
 }
 
 }  // namespace
 
-Expected<Bytes, LogError> decode_container(std::span<const std::uint8_t> input) {
+Expected<Bytes, LogError> decode_container(std::span<const std::uint8_t> input, std::uint64_t max_size) {
   const std::size_t len = input.size();
   const std::uint8_t* p = input.data();
 
-  if (len >= 4 && std::memcmp(p, "EVTC", 4) == 0) return Bytes(input.begin(), input.end());
+  if (len >= 4 && std::memcmp(p, "EVTC", 4) == 0) return copied(input, max_size);
 
   if (len >= 2 && p[0] == 'P' && p[1] == 'K') {
     // Only the first local header is read; the central directory and later entries are not needed.
@@ -150,16 +166,16 @@ Expected<Bytes, LogError> decode_container(std::span<const std::uint8_t> input) 
     // from its start, and whatever follows the stream is ignored as usual.
     if ((flags & kDataDescriptorFlag) != 0 && compressed_size == 0 && method == 8) {
       const auto rest = input.subspan(std::size_t(data_at));
-      return inflate_raw(rest, kBareDeflateGuess * rest.size());
+      return inflate_raw(rest, kBareDeflateGuess * rest.size(), max_size);
     }
     if (data_at + compressed_size > len) return unexpected(LogError::container("zip entry data exceeds buffer"));
     const auto entry = input.subspan(std::size_t(data_at), std::size_t(compressed_size));
-    if (method == 0) return Bytes(entry.begin(), entry.end());
-    if (method == 8) return inflate_entry(entry, uncompressed_size);
+    if (method == 0) return copied(entry, max_size);
+    if (method == 8) return inflate_entry(entry, uncompressed_size, max_size);
     return unexpected(LogError::container("unsupported zip method " + std::to_string(method)));
   }
 
-  return inflate_raw(input, kBareDeflateGuess * len);
+  return inflate_raw(input, kBareDeflateGuess * len, max_size);
 }
 
 }  // namespace tessar::evtc

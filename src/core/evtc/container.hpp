@@ -9,6 +9,9 @@
 
 namespace tessar::evtc {
 
-Expected<Bytes, LogError> decode_container(std::span<const std::uint8_t> input);
+// `max_size` bounds the raw image: one that is declared or inflates to more ends in a TooLarge
+// error before that memory is allocated.
+Expected<Bytes, LogError> decode_container(std::span<const std::uint8_t> input,
+                                           std::uint64_t max_size = std::uint64_t(-1));
 
 }  // namespace tessar::evtc

@@ -14,6 +14,9 @@ std::string LogError::message() const {
              " (only revision 1 is supported)";
     case Kind::ContainerError:
       return "zevtc container error: " + text;
+    case Kind::TooLarge:
+      return "the log image holds at least " + std::to_string(need) + " bytes, more than the " +
+             std::to_string(have) + " bytes allowed";
   }
   return {};
 }
