@@ -61,6 +61,9 @@ def xs(track):
     # raw samples out of order are sorted by time; equal times keep their order
     (0, [position(600, MATE, 60, 0), position(0, MATE, 0, 0), position(600, MATE, 99, 0)],
      [(0, 0), (300, 30), (600, 99)]),
+    # a position timed an hour after the log's last event is corrupt: the track ends with the fight
+    (0, [position(0, MATE, 0, 0), position(3_600_000, MATE, 50, 0), position(600, MATE, 6, 0)],
+     [(0, 0), (300, 3), (600, 6)]),
 ])
 def test_sampling(mate_from, events, expected):
     tracks = replay(fight(events, mate_from=mate_from))["tracks"]

@@ -124,8 +124,9 @@ report::Replay build_replay(const evtc::ParsedLog& log, const wvw::FightContext&
     if (!i) continue;
     const std::uint64_t t = e.time > log_start ? e.time - log_start : 0;
     start[*i] = std::min(start[*i], t);
-    // A position timed out of reach would stretch the track to it.
-    if (e.is_statechange == evtc::kinds::kPosition && evtc::within_reach(window, e.time)) {
+    // A track runs to its last position, so one timed after the fight's last event (a corrupt
+    // time, up to a day later) would stretch it past what the call's memory estimate allows for.
+    if (e.is_statechange == evtc::kinds::kPosition && evtc::within_reach(window, e.time) && e.time <= window.last) {
       raw[*i].push_back(raw_sample(e, t));
     }
     if (is_status_change(e.is_statechange)) changes[*i].push_back({t, e.is_statechange});
