@@ -35,7 +35,6 @@ std::span<const BuffEvent> time_ordered(std::span<const BuffEvent> events, std::
 // What a simulation reports. The stack-count simulation keeps the count changes; the
 // source-attributed one keeps segments and waste. Both run the same event handling below.
 struct TimelineSink {
-  static constexpr bool kAttributed = false;
   StackTimeline points;
 
   void count(std::int64_t t, std::size_t n) {
@@ -47,7 +46,6 @@ struct TimelineSink {
 };
 
 struct AttributedSink {
-  static constexpr bool kAttributed = true;
   AttributedStacks out;
 
   void count(std::int64_t, std::size_t) {}
