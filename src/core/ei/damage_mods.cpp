@@ -54,12 +54,10 @@ Object damage_mod_map(const std::map<std::int32_t, report::ModifierInfo>& map) {
 void add_damage_mods(Object& o, const report::DamageMods& mods, const Mapping& m) {
   o.set("damageModifiers", uses(mods.outgoing));
   o.set("incomingDamageModifiers", uses(mods.incoming));
-  o.set("damageModifiersTarget", per_target(m, [&](const report::Enemy& t) {
-          const report::TargetModifierUses* u = find_enemy(mods.per_target, t.id);
+  o.set("damageModifiersTarget", per_target_entry(m, mods.per_target, [](const report::TargetModifierUses* u) {
           return u ? uses(u->outgoing) : Value(Array());
         }));
-  o.set("incomingDamageModifiersTarget", per_target(m, [&](const report::Enemy& t) {
-          const report::TargetModifierUses* u = find_enemy(mods.per_target, t.id);
+  o.set("incomingDamageModifiersTarget", per_target_entry(m, mods.per_target, [](const report::TargetModifierUses* u) {
           return u ? uses(u->incoming) : Value(Array());
         }));
 }

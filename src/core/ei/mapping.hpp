@@ -60,6 +60,13 @@ const T* find_enemy(const std::vector<T>& items, std::uint64_t enemy_id) {
   return it != items.end() && it->enemy_id == enemy_id ? &*it : nullptr;
 }
 
+// One element per target, in target order, made from the target's entry in `items` (kept in
+// ascending enemy_id), or from null when the target has none.
+template <class T, class F>
+json::Array per_target_entry(const Mapping& m, const std::vector<T>& items, F&& element) {
+  return per_target(m, [&](const report::Enemy& t) { return element(find_enemy(items, t.id)); });
+}
+
 // The entry for `key` in an optional map, or null when the map or the entry is absent.
 template <class K, class V>
 const V* find_key(const std::optional<std::map<K, V>>& map, const K& key) {

@@ -311,8 +311,7 @@ void add_skill_damage(Object& o, const PlayerOut& p, const Mapping& m) {
   if (const auto* counts = find_key(m.supplements.hit_counts, p.actor_key)) outgoing = counts_by_skill(*counts);
   o.set("totalDamageDist", one_phase(full_distribution(d.outgoing, outgoing)));
   o.set("totalDamageTaken", one_phase(full_distribution(d.taken, {})));
-  o.set("targetDamageDist", per_target(m, [&](const report::Enemy& t) {
-          const report::TargetSkills* s = find_enemy(d.per_target, t.id);
+  o.set("targetDamageDist", per_target_entry(m, d.per_target, [](const report::TargetSkills* s) {
           return one_phase(s ? distribution(s->skills) : Value(Array()));
         }));
 }
@@ -331,16 +330,13 @@ void add_per_second(Object& o, const PlayerOut& p, const Mapping& m) {
   o.set("damage1S", one_phase(json::UIntArray{s.damage}));
   o.set("damageTaken1S", one_phase(json::UIntArray{s.damage_taken}));
   o.set("powerDamageTaken1S", one_phase(json::UIntArray{s.power_damage_taken}));
-  o.set("targetDamage1S", per_target(m, [&](const report::Enemy& t) {
-          const report::TargetSeries* ts = find_enemy(s.per_target, t.id);
+  o.set("targetDamage1S", per_target_entry(m, s.per_target, [&](const report::TargetSeries* ts) {
           return one_phase(ts ? runs(ts->damage) : zeros(s.damage.size()));
         }));
-  o.set("targetPowerDamage1S", per_target(m, [&](const report::Enemy& t) {
-          const report::TargetSeries* ts = find_enemy(s.per_target, t.id);
+  o.set("targetPowerDamage1S", per_target_entry(m, s.per_target, [&](const report::TargetSeries* ts) {
           return one_phase(ts ? runs(ts->power_damage) : zeros(s.damage.size()));
         }));
-  o.set("dpsTargets", per_target(m, [&](const report::Enemy& t) {
-          const report::DpsTarget* d = find_enemy(p.dps_targets, t.id);
+  o.set("dpsTargets", per_target_entry(m, p.dps_targets, [](const report::DpsTarget* d) {
           Object e;
           e.set("damage", count(d ? d->damage : 0));
           e.set("dps", rounded(d ? d->dps : 0.0));
@@ -440,10 +436,13 @@ Value minions(const std::vector<report::MinionEntry>& entries) {
 }
 
 Value health_percents(const std::vector<report::HealthPoint>& points) {
-  Array a;
-  a.reserve(points.size());
-  for (const report::HealthPoint& h : points) a.push_back(Array{signed_int(h.offset), whole_or_float(h.percent)});
-  return a;
+  json::NumberRows rows{2, {}};
+  rows.items.reserve(2 * points.size());
+  for (const report::HealthPoint& h : points) {
+    rows.items.push_back(json::number_of(signed_int(h.offset)));
+    rows.items.push_back(json::number_of(whole_or_float(h.percent)));
+  }
+  return rows;
 }
 
 // ---- rotation ----
