@@ -54,8 +54,8 @@ SCALING_MODES = ("inflate", "parse")
 BUDGET_S = 1.0  # time per mode and input; every mode runs at least 3 times
 # Targets of this round: time as a multiple of inflation per mode, peak memory as a multiple of
 # the raw image per mode, and the largest spread of the parse ratio over the synthetic sizes.
-TIME_TARGETS = {"parse": 1.0, "heavy": 1.5, "ei": 2.5, "ei-all": 3.5}
-MEMORY_TARGETS = {"parse": 1.5, "ei": 3.0, "ei-all": 3.0}
+TIME_TARGETS = {"parse": 1.0, "heavy": 1.5, "parse-all": 3.5, "ei": 2.5, "ei-all": 3.5}
+MEMORY_TARGETS = {"parse": 1.5, "parse-all": 3.0, "ei": 3.0, "ei-all": 3.0}
 LINEARITY_TARGET = 0.15
 
 
