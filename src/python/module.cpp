@@ -437,7 +437,9 @@ class Converter {
     tessar::json::Number number;
     PyObject* object = nullptr;  // owned reference
   };
-  static constexpr std::size_t kCachedNumbers = std::size_t(1) << 16;
+  // Small enough to stay in the cache: a table of 64K kept a few more objects but every miss in it
+  // cost a trip to memory.
+  static constexpr std::size_t kCachedNumbers = std::size_t(1) << 12;
 
   std::unordered_map<std::string, PyObject*> keys_;  // owned references
   std::vector<CachedNumber> numbers_ = std::vector<CachedNumber>(kCachedNumbers);
