@@ -4,6 +4,7 @@ account, the whole summary as JSON, or the HTML page (summary_html)."""
 import csv
 import importlib.util
 import io
+import shutil
 from pathlib import Path
 
 from . import jsontext
@@ -88,7 +89,9 @@ def _text(summary):
     from rich.table import Table
 
     out = io.StringIO()
-    console = Console(file=out, width=120, color_system=None, highlight=False, emoji=False)
+    # As wide as the terminal the command runs in (120 columns elsewhere), plain text either way.
+    width = shutil.get_terminal_size((120, 40)).columns
+    console = Console(file=out, width=width, color_system=None, highlight=False, emoji=False)
     console.print(f"Night summary: {headline(summary)}", markup=False)
     boards = []
     for board in summary["leaderboards"]:
