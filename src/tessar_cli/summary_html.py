@@ -21,7 +21,7 @@ def html_page(summary):
         "down_contribution": _bars(plt, summary, "down_contribution", "Down contribution (damage)"),
         "boons": _heat_map(plt, summary),
     }
-    fights = [dict(f, chart=_fight_dps(plt, f), enemies_text=fmt.enemies_text(f)) for f in summary["fights"]]
+    fights = [dict(f, chart=_fight_dps(plt, f)) for f in summary["fights"]]
     return template("night.html.j2", number=fmt.number, duration=fmt.duration).render(
         s=summary, headline=fmt.headline(summary), charts=charts, fights=fights, entry_value=fmt.entry_value,
         team_colours=TEAM_COLOURS)
