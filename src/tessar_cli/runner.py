@@ -2,6 +2,7 @@
 
 import multiprocessing
 import os
+import signal
 import threading
 from concurrent.futures import ProcessPoolExecutor, as_completed
 from concurrent.futures.process import BrokenProcessPool
@@ -53,9 +54,9 @@ def run_local(jobs, workers, reporter):
 def _run_pool(jobs, workers, outcomes):
     """Run `jobs` in `workers` processes; returns the jobs whose process died."""
     lost = []
-    pool = ProcessPoolExecutor(min(workers, len(jobs)), mp_context=_start_method())
+    pool = ProcessPoolExecutor(min(workers, len(jobs)), mp_context=_start_method(), initializer=_on_ctrl_c_exit)
     try:
-        futures = {pool.submit(worker.run, job): job for job in jobs}
+        futures = {pool.submit(_run_in_pool, job): job for job in jobs}
         for future in as_completed(futures):
             job = futures[future]
             try:
@@ -69,6 +70,34 @@ def _run_pool(jobs, workers, outcomes):
         raise
     pool.shutdown()
     return lost
+
+
+# Ctrl-C reaches every process of the command. A pool worker would report the interrupt as its
+# job's result and go on with the next queued job, so the command would end only after more
+# parses; instead an idle worker ends at once, and a busy one as soon as its parse returns, after
+# the interrupt has removed any half-written output.
+_busy = False
+
+
+def _on_ctrl_c_exit():
+    signal.signal(signal.SIGINT, _interrupted)
+
+
+def _interrupted(signum, frame):
+    if _busy:
+        raise KeyboardInterrupt
+    os._exit(130)
+
+
+def _run_in_pool(job):
+    global _busy
+    _busy = True
+    try:
+        return worker.run(job)
+    except KeyboardInterrupt:
+        os._exit(130)
+    finally:
+        _busy = False
 
 
 def _start_method():
