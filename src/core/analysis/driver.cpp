@@ -1,5 +1,6 @@
 #include "analysis/driver.hpp"
 
+#include <algorithm>
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/buffs/boons.hpp"
@@ -47,26 +48,40 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   const AnalysisInput in = make_analysis_input(log, context, sides, actors, team, history, minion_hits);
   const PlayerRecords players = report.players;
 
-  // Damage dealt (direct and through minions) and taken; which enemies fought the squad.
+  // The counting passes: damage dealt (direct and through minions) and taken, which enemies
+  // fought the squad; downs, kills, downs taken, deaths; crowd control and stun breaks; cleanses,
+  // strips, resurrects; hit statistics, defenses and the squad timeline. Each counts on its own,
+  // but all read one block of events while it is in the cache: the table crosses memory once.
+  DamagePass damage(in);
+  EngagementPass engagement_pass(in);
+  DefensesPass defenses;
+  TimelinePass timeline(in);
+  std::vector<std::uint32_t> down_events;
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t begin = 0; begin < events.size(); begin += kBlock) {
+    const EventRange block{begin, std::min(events.size(), begin + kBlock)};
+    damage.scan(in, block, players);
+    engagement_pass.scan(in, block);
+    compute_downs(in, block, players, down_events);
+    compute_cc(in, block, players);
+    compute_support(in, block, players);
+    compute_hit_stats(in, block, players);
+    defenses.scan(in, block, players);
+    timeline.scan(in, block);
+  }
   // Every skill that the players' skill tables or rotations list gets a skill-map entry, whether
   // or not the flags keep those blocks.
-  std::set<std::uint32_t> skill_ids = compute_damage(in, players);
-  Engagement engagement = find_engagement(in, players);
+  std::set<std::uint32_t> skill_ids = damage.finish(in, players);
+  Engagement engagement = engagement_pass.finish(in, players);
+  report.timeline = timeline.finish(in);
 
-  // Downs, kills, downs taken, deaths; crowd control and stun breaks; cleanses, strips, resurrects.
-  const std::vector<std::uint32_t> down_events = compute_downs(in, players);
-  compute_cc(in, players);
-  compute_support(in, players);
   const ContributionDamage contribution_damage = compute_contribution(in, down_events, players);
 
   // Healing and barrier: the block exists only for logs with the healing add-on's records.
   const bool healing_present = compute_healing(in, players);
 
   if (options.timeseries) compute_player_series(in, players);
-  compute_hit_stats(in, players);
-  compute_defenses(in, players);
   std::vector<std::vector<report::RotationSkill>> rotation = compute_rotation(in);
-  report.timeline = build_squad_timeline(in);
   for (const auto& skills : rotation) {
     for (const auto& r : skills) skill_ids.insert(r.skill_id);
   }

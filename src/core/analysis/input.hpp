@@ -51,6 +51,13 @@ inline AnalysisInput make_analysis_input(const evtc::ParsedLog& log, const wvw::
                        std::max(1.0, double(context.duration_ms) / 1000.0)};
 }
 
+// A stretch [begin, end) of the event table. The counting passes read the table block by block,
+// all of them on one block while it is still in the cache, instead of each scanning the whole table.
+struct EventRange {
+  std::size_t begin;
+  std::size_t end;
+};
+
 // The Report's player records, indexed by player index; each pass fills its own blocks.
 using PlayerRecords = std::span<report::PlayerOut>;
 

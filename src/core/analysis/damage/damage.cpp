@@ -28,12 +28,8 @@ std::vector<std::uint32_t> KeySlots::sorted_slots() const {
   return slots;
 }
 
-std::set<std::uint32_t> compute_damage(const AnalysisInput& in, PlayerRecords players) {
-  const EnemyRanks ranks = rank_enemies(in.actors);
-  SlotTable<std::uint64_t> per_enemy;
-  KeySlots skills;
-
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
+void DamagePass::scan(const AnalysisInput& in, EventRange range, PlayerRecords players) {
+  for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const std::uint64_t amount = evtc::counted_damage(e);
     if (amount == 0) continue;
@@ -41,27 +37,30 @@ std::set<std::uint32_t> compute_damage(const AnalysisInput& in, PlayerRecords pl
     const bool dealt = s.src_player != kNoActor && s.dst_enemy != kNoActor;
     if (dealt) {
       players[s.src_player].damage.total += amount;
-      per_enemy.at(pair_key(std::uint32_t(s.src_player), ranks.rank[s.dst_enemy])) += amount;
+      per_enemy_.at(pair_key(std::uint32_t(s.src_player), ranks_.rank[s.dst_enemy])) += amount;
     }
     // Everything that hurt a player counts, whoever dealt it (allies and the player included).
     if (s.dst_player != kNoActor) players[s.dst_player].damage_taken += amount;
-    if (dealt || s.dst_player != kNoActor) skills.slot(e.skill_id);
+    if (dealt || s.dst_player != kNoActor) skills_.slot(e.skill_id);
   }
+}
+
+std::set<std::uint32_t> DamagePass::finish(const AnalysisInput& in, PlayerRecords players) {
 
   // A minion's hit on a foe that is not one of the listed enemies still counts in the total.
   for (const MinionHit& h : in.minion_hits) {
     players[h.master].damage.total += h.amount;
-    if (h.target_enemy != kNoActor) per_enemy.at(pair_key(h.master, ranks.rank[h.target_enemy])) += h.amount;
-    skills.slot(h.skill_id);
+    if (h.target_enemy != kNoActor) per_enemy_.at(pair_key(h.master, ranks_.rank[h.target_enemy])) += h.amount;
+    skills_.slot(h.skill_id);
   }
 
   for (report::PlayerOut& p : players) p.damage.dps = double(p.damage.total) / in.duration_s;
-  for (std::uint32_t slot : per_enemy.sorted_slots()) {
-    const std::uint64_t key = per_enemy.key(slot);
-    players[key_high(key)].damage.per_enemy.push_back(report::EnemyDamage{ranks.key[key_low(key)], per_enemy.value(slot)});
+  for (std::uint32_t slot : per_enemy_.sorted_slots()) {
+    const std::uint64_t key = per_enemy_.key(slot);
+    players[key_high(key)].damage.per_enemy.push_back(report::EnemyDamage{ranks_.key[key_low(key)], per_enemy_.value(slot)});
   }
   std::set<std::uint32_t> skill_ids;
-  for (std::uint32_t slot = 0; slot < skills.size(); ++slot) skill_ids.insert(std::uint32_t(skills.key(slot)));
+  for (std::uint32_t slot = 0; slot < skills_.size(); ++slot) skill_ids.insert(std::uint32_t(skills_.key(slot)));
   return skill_ids;
 }
 

@@ -4,27 +4,22 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
-#include "util/address_index.hpp"
 #include "analysis/input.hpp"
+#include "util/address_index.hpp"
 #include "report/records.hpp"
 
 namespace tessar::analysis {
 
-// Fills each player's damage (total, dps, per_enemy in ascending key) and damage_taken. Returns the
-// ids of the skills of those hits, the minions' included: the skills that the players' skill
-// tables list, which the skill map names whether or not the tables are kept.
-std::set<std::uint32_t> compute_damage(const AnalysisInput& in, PlayerRecords players);
 
 // Outgoing, taken and per-target skill tables per player.
 std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in);
 
-void compute_hit_stats(const AnalysisInput& in, PlayerRecords players);
+void compute_hit_stats(const AnalysisInput& in, EventRange range, PlayerRecords players);
 
-// Fills each player's defenses and breakbar_dealt.
-void compute_defenses(const AnalysisInput& in, PlayerRecords players);
 
 // Per player, one record per enemy actor key in ascending order; downs_contribution_damage is
 // left 0 here and added from the contribution pass's result.
@@ -102,5 +97,32 @@ inline void add_skill_hit(report::SkillDamageEntry& s, std::uint64_t amount, con
   if (e.result == evtc::kinds::kResultCritical) s.crit_hits += 1;
   if (e.is_flanking != 0) s.flank_hits += 1;
 }
+
+// ---- the counting passes that keep state from block to block ----
+
+// Each player's damage (total, dps, per_enemy in ascending key) and damage_taken.
+class DamagePass {
+ public:
+  explicit DamagePass(const AnalysisInput& in) : ranks_(rank_enemies(in.actors)) {}
+  void scan(const AnalysisInput& in, EventRange range, PlayerRecords players);
+  // Adds the minions' hits and fills dps and per_enemy. Returns the ids of the skills of those
+  // hits, the minions' included: the skills that the players' skill tables list, which the skill
+  // map names whether or not the tables are kept.
+  std::set<std::uint32_t> finish(const AnalysisInput& in, PlayerRecords players);
+
+ private:
+  EnemyRanks ranks_;
+  SlotTable<std::uint64_t> per_enemy_;
+  KeySlots skills_;
+};
+
+// Each player's defenses and breakbar_dealt.
+class DefensesPass {
+ public:
+  void scan(const AnalysisInput& in, EventRange range, PlayerRecords players);
+
+ private:
+  std::optional<AddressIndex> agents_;  // the log's agent addresses, built on the first boon removal
+};
 
 }  // namespace tessar::analysis

@@ -60,10 +60,8 @@ AddressIndex agent_table(const evtc::ParsedLog& log) {
 
 }  // namespace
 
-void compute_defenses(const AnalysisInput& in, PlayerRecords players) {
-  std::optional<AddressIndex> agents;  // built on the first boon removal
-
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
+void DefensesPass::scan(const AnalysisInput& in, EventRange range, PlayerRecords players) {
+  for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
 
@@ -97,8 +95,8 @@ void compute_defenses(const AnalysisInput& in, PlayerRecords players) {
       if (e.dst_master_instance_id != 0) {
         if (auto master = in.history.resolve(e.dst_master_instance_id, e.time)) remover = *master;
       }
-      if (!agents) agents = agent_table(in.log);
-      if (!agents->contains(remover)) continue;
+      if (!agents_) agents_ = agent_table(in.log);
+      if (!agents_->contains(remover)) continue;
       const std::uint32_t* remover_player = in.actors.player(remover);
       const std::uint64_t remover_key = remover_player ? in.actors.player_keys[*remover_player] : remover;
       if (remover_key == in.actors.player_keys[*victim]) continue;  // the player's own skill

@@ -1,29 +1,43 @@
 #include "analysis/damage/engagement.hpp"
 
-#include <vector>
-
-#include "util/address_index.hpp"
-
 namespace tessar::analysis {
 
 using namespace evtc::kinds;
 
-namespace {
+void EngagementPass::scan(const AnalysisInput& in, EventRange range) {
+  for (std::size_t i = range.begin; i < range.end; ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    if (!evtc::is_damage_event(e)) continue;
+    const EventSides& s = in.sides[i];
+    if (e.result == kResultCrowdControl) {
+      // Crowd control counts one way only: a player disabling an enemy engages it, an NPC that
+      // merely disabled a player (say, a guard's knockback) does not.
+      if (s.src_player != kNoActor && s.dst_enemy != kNoActor) engaged_[std::size_t(s.dst_enemy)] = true;
+      continue;
+    }
+    const std::uint64_t amount = evtc::damage_amount(e);
+    if (amount == 0 || s.dst_player == kNoActor) continue;
+    if (s.src_enemy != kNoActor) engaged_[std::size_t(s.src_enemy)] = true;
 
-// One damaging source of the enemy side, before it is credited to its owner.
-struct SourceSum {
-  std::uint64_t agent;
-  std::uint64_t damage = 0;
-  std::uint16_t master_id = 0;  // from the source's first hit that names a master
-  std::uint64_t master_time = 0;
-};
+    if (e.result == kResultBreakbar || e.iff == 0 || s.src_player != kNoActor) continue;
+    const std::uint32_t* slot = source_index_.find(e.src_agent);
+    if (!slot) {
+      source_index_.set(e.src_agent, std::uint32_t(sources_.size()));
+      sources_.push_back(SourceSum{e.src_agent});
+      slot = source_index_.find(e.src_agent);
+    }
+    SourceSum& sum = sources_[*slot];
+    sum.damage += amount;
+    if (sum.master_id == 0 && e.src_master_instance_id != 0) {
+      sum.master_id = e.src_master_instance_id;
+      sum.master_time = e.time;
+    }
+  }
+}
 
-}  // namespace
-
-Engagement find_engagement(const AnalysisInput& in, std::span<const report::PlayerOut> players) {
+Engagement EngagementPass::finish(const AnalysisInput& in, std::span<const report::PlayerOut> players) {
   Engagement out;
   const ActorLookups& actors = in.actors;
-  std::vector<bool> engaged(actors.enemy_keys.size(), false);
 
   // Damage the squad dealt (direct and through minions), already collapsed to enemy keys.
   for (const auto& player : players) {
@@ -31,46 +45,11 @@ Engagement find_engagement(const AnalysisInput& in, std::span<const report::Play
       if (hit.total > 0) out.engaged_enemies.insert(hit.enemy_id);
     }
   }
-
-  // Sources that hurt the squad are summed per agent first: a pet's damage belongs to its master,
-  // which is only known once the source's master instance id is resolved.
-  AddressIndex source_index;
-  std::vector<SourceSum> sources;
-
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
-    const evtc::CombatEvent& e = in.events[i];
-    if (!evtc::is_damage_event(e)) continue;
-    const EventSides& s = in.sides[i];
-    if (e.result == kResultCrowdControl) {
-      // Crowd control counts one way only: a player disabling an enemy engages it, an NPC that
-      // merely disabled a player (say, a guard's knockback) does not.
-      if (s.src_player != kNoActor && s.dst_enemy != kNoActor) engaged[std::size_t(s.dst_enemy)] = true;
-      continue;
-    }
-    const std::uint64_t amount = evtc::damage_amount(e);
-    if (amount == 0 || s.dst_player == kNoActor) continue;
-    if (s.src_enemy != kNoActor) engaged[std::size_t(s.src_enemy)] = true;
-
-    if (e.result == kResultBreakbar || e.iff == 0 || s.src_player != kNoActor) continue;
-    const std::uint32_t* slot = source_index.find(e.src_agent);
-    if (!slot) {
-      source_index.set(e.src_agent, std::uint32_t(sources.size()));
-      sources.push_back(SourceSum{e.src_agent});
-      slot = source_index.find(e.src_agent);
-    }
-    SourceSum& sum = sources[*slot];
-    sum.damage += amount;
-    if (sum.master_id == 0 && e.src_master_instance_id != 0) {
-      sum.master_id = e.src_master_instance_id;
-      sum.master_time = e.time;
-    }
+  for (std::size_t i = 0; i < engaged_.size(); ++i) {
+    if (engaged_[i]) out.engaged_enemies.insert(actors.enemy_keys[i]);
   }
 
-  for (std::size_t i = 0; i < engaged.size(); ++i) {
-    if (engaged[i]) out.engaged_enemies.insert(actors.enemy_keys[i]);
-  }
-
-  for (const SourceSum& sum : sources) {
+  for (const SourceSum& sum : sources_) {
     std::uint64_t credited = sum.agent;
     if (sum.master_id != 0) {
       if (auto master = in.history.resolve(sum.master_id, sum.master_time)) credited = *master;

@@ -5,8 +5,8 @@
 
 namespace tessar::analysis {
 
-void compute_hit_stats(const AnalysisInput& in, PlayerRecords players) {
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
+void compute_hit_stats(const AnalysisInput& in, EventRange range, PlayerRecords players) {
+  for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
     if (s.src_player == kNoActor || s.dst_enemy == kNoActor || !evtc::is_damage_event(e)) continue;

@@ -4,10 +4,10 @@ namespace tessar::analysis {
 
 using namespace evtc::kinds;
 
-std::vector<std::uint32_t> compute_downs(const AnalysisInput& in, PlayerRecords players) {
-  std::vector<std::uint32_t> down_events;
-  if (players.empty()) return down_events;
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
+void compute_downs(const AnalysisInput& in, EventRange range, PlayerRecords players,
+                   std::vector<std::uint32_t>& down_events) {
+  if (players.empty()) return;
+  for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
     if (e.is_statechange == 0) {
@@ -29,7 +29,6 @@ std::vector<std::uint32_t> compute_downs(const AnalysisInput& in, PlayerRecords 
       if (const std::uint32_t* p = in.actors.player(e.src_agent)) ++players[*p].deaths;
     }
   }
-  return down_events;
 }
 
 void add_contribution_damage(std::vector<report::TargetStats>& per_target,

@@ -10,10 +10,11 @@
 
 namespace tessar::analysis {
 
-// Fills each player's downs_dealt, kills_dealt, downs_taken and deaths. Returns the event positions
-// of every down of a player or an enemy, in event order: the contribution pass starts from these
-// instead of scanning the events again.
-std::vector<std::uint32_t> compute_downs(const AnalysisInput& in, PlayerRecords players);
+// Adds to each player's downs_dealt, kills_dealt, downs_taken and deaths. Appends the event
+// positions of every down of a player or an enemy, in event order: the contribution pass starts
+// from these instead of scanning the events again.
+void compute_downs(const AnalysisInput& in, EventRange range, PlayerRecords players,
+                   std::vector<std::uint32_t>& down_events);
 
 // Per player: enemy actor key -> the player's damage on that enemy inside its down windows.
 using ContributionDamage = std::vector<std::map<std::uint64_t, std::uint64_t>>;

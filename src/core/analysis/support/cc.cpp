@@ -10,9 +10,9 @@ std::uint64_t non_negative(std::int32_t v) { return v > 0 ? std::uint64_t(v) : 0
 
 }  // namespace
 
-void compute_cc(const AnalysisInput& in, PlayerRecords players) {
+void compute_cc(const AnalysisInput& in, EventRange range, PlayerRecords players) {
   if (players.empty()) return;
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
+  for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
     if (e.is_statechange == kStunBreak) {

@@ -7,6 +7,6 @@
 
 namespace tessar::analysis {
 
-void compute_cc(const AnalysisInput& in, PlayerRecords players);  // fills each player's cc
+void compute_cc(const AnalysisInput& in, EventRange range, PlayerRecords players);  // adds to each player's cc
 
 }  // namespace tessar::analysis

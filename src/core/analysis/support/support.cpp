@@ -2,9 +2,9 @@
 
 namespace tessar::analysis {
 
-void compute_support(const AnalysisInput& in, PlayerRecords players) {
+void compute_support(const AnalysisInput& in, EventRange range, PlayerRecords players) {
   if (players.empty()) return;
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
+  for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
     if (evtc::is_cleanse(e, in.new_encoding)) {

@@ -7,6 +7,7 @@
 
 namespace tessar::analysis {
 
-void compute_support(const AnalysisInput& in, PlayerRecords players);  // fills each player's support
+// Adds to each player's support.
+void compute_support(const AnalysisInput& in, EventRange range, PlayerRecords players);
 
 }  // namespace tessar::analysis
