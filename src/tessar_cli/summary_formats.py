@@ -41,7 +41,7 @@ def render(summary, fmt):
     return {"text": _text, "markdown": _markdown, "csv": _csv}[fmt](summary).encode()
 
 
-# Numbers as people read them: totals with thousands separators, rates with one decimal.
+# Numbers as people read them: totals with thousands separators, rates whole from 100 up.
 
 def number(value):
     if value is None:
