@@ -81,19 +81,29 @@ inline json::Value zeros(std::size_t n) { return json::UIntRuns{{{0, n}}}; }
 void add_replay_track(json::Object& o, const report::ReplayRecord& r, std::string_view profession,
                       std::string_view elite_spec);
 
+// [[a, b], ...] stored packed, one row per item: `row` gives an item's two numbers in their forms.
+template <class List, class F>
+json::Value pair_rows(const List& items, F&& row) {
+  json::NumberRows rows{2, {}};
+  rows.items.reserve(2 * items.size());
+  for (const auto& item : items) {
+    const auto [a, b] = row(item);
+    rows.items.push_back(json::number_of(a));
+    rows.items.push_back(json::number_of(b));
+  }
+  return rows;
+}
+
 // [[start, end], ...] of a span list: counts, or signed integers for spans that may be negative.
 template <class T>
 json::Value span_pairs(const std::vector<std::pair<T, T>>& spans) {
-  json::Array a;
-  a.reserve(spans.size());
-  for (const auto& [start, end] : spans) {
+  return pair_rows(spans, [](const std::pair<T, T>& s) {
     if constexpr (std::is_signed_v<T>) {
-      a.push_back(json::Array{signed_int(start), signed_int(end)});
+      return std::pair{signed_int(s.first), signed_int(s.second)};
     } else {
-      a.push_back(json::Array{count(start), count(end)});
+      return std::pair{count(s.first), count(s.second)};
     }
-  }
-  return a;
+  });
 }
 
 // [[time, value], ...] of a step series.

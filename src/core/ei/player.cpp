@@ -436,13 +436,9 @@ Value minions(const std::vector<report::MinionEntry>& entries) {
 }
 
 Value health_percents(const std::vector<report::HealthPoint>& points) {
-  json::NumberRows rows{2, {}};
-  rows.items.reserve(2 * points.size());
-  for (const report::HealthPoint& h : points) {
-    rows.items.push_back(json::number_of(signed_int(h.offset)));
-    rows.items.push_back(json::number_of(whole_or_float(h.percent)));
-  }
-  return rows;
+  return pair_rows(points, [](const report::HealthPoint& h) {
+    return std::pair{signed_int(h.offset), whole_or_float(h.percent)};
+  });
 }
 
 // ---- rotation ----

@@ -26,23 +26,13 @@ std::uint32_t Mapping::team_id(const std::string& colour) const {
 }
 
 Value step_pairs(const report::StepSeries& series) {
-  json::NumberRows rows{2, {}};
-  rows.items.reserve(2 * series.size());
-  for (const report::StepPoint& p : series) {
-    rows.items.push_back(json::number_of(signed_int(p.time)));
-    rows.items.push_back(json::number_of(signed_int(p.value)));
-  }
-  return rows;
+  return pair_rows(series,
+                   [](const report::StepPoint& p) { return std::pair{signed_int(p.time), signed_int(p.value)}; });
 }
 
 void add_replay_track(Object& o, const report::ReplayRecord& r, std::string_view profession,
                       std::string_view elite_spec) {
-  json::NumberRows positions{2, {}};
-  positions.items.reserve(2 * r.positions.size());
-  for (const auto& [x, y] : r.positions) {
-    positions.items.push_back(json::number_of(single(x)));
-    positions.items.push_back(json::number_of(single(y)));
-  }
+  Value positions = pair_rows(r.positions, [](const auto& p) { return std::pair{single(p.first), single(p.second)}; });
   Array orientations;
   orientations.reserve(r.orientations.size());
   for (double a : r.orientations) orientations.push_back(single(a));
