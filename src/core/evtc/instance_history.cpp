@@ -26,20 +26,29 @@ void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t time, st
 
 InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
   InstanceHistory h;
-  // One list per possible id so that a look-up is a plain index.
-  h.lists_.resize(kInstanceIds);
+  h.slot_of_.assign(kInstanceIds, kUnused);
+  const auto list = [&h](std::uint16_t id) -> std::vector<Entry>& {
+    std::uint32_t& slot = h.slot_of_[id];
+    if (slot == kUnused) {
+      slot = std::uint32_t(h.lists_.size());
+      h.lists_.emplace_back();
+    }
+    return h.lists_[slot];
+  };
   for (const auto& e : events) {
     // Extension records reuse the instance fields for their own data.
     if (e.is_statechange == kExtension || e.is_statechange == kExtensionCombat) continue;
-    if (e.src_instance_id != 0) add_entry(h.lists_[e.src_instance_id], e.time, e.src_agent);
-    if (e.dst_instance_id != 0) add_entry(h.lists_[e.dst_instance_id], e.time, e.dst_agent);
+    if (e.src_instance_id != 0) add_entry(list(e.src_instance_id), e.time, e.src_agent);
+    if (e.dst_instance_id != 0) add_entry(list(e.dst_instance_id), e.time, e.dst_agent);
   }
 
   // Walk ids ascending so that a stable sort by (agent, time) leaves, for each agent, the earliest
   // entry first and, among equal times, the one under the lower id.
   std::vector<AgentFirstSeen> seen;
   for (std::size_t id = 1; id < kInstanceIds; ++id) {
-    for (const auto& entry : h.lists_[id]) {
+    const std::vector<Entry>* entries = h.list_of(std::uint16_t(id));
+    if (!entries) continue;
+    for (const auto& entry : *entries) {
       if (entry.agent == 0) continue;
       seen.push_back({entry.agent, {entry.time, static_cast<std::uint16_t>(id)}});
     }
@@ -56,8 +65,10 @@ InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
 }
 
 std::optional<std::uint64_t> InstanceHistory::resolve(std::uint16_t instance_id, std::uint64_t time) const {
-  if (instance_id == 0 || instance_id >= lists_.size()) return std::nullopt;
-  const auto& list = lists_[instance_id];
+  if (instance_id == 0 || slot_of_.empty()) return std::nullopt;
+  const std::vector<Entry>* entries = list_of(instance_id);
+  if (!entries) return std::nullopt;
+  const auto& list = *entries;
   auto after = std::upper_bound(list.begin(), list.end(), time,
                                 [](std::uint64_t t, const Entry& e) { return t < e.time; });
   if (after == list.begin()) return std::nullopt;

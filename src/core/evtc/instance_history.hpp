@@ -33,7 +33,16 @@ class InstanceHistory {
     FirstSeen seen;
   };
 
-  std::vector<std::vector<Entry>> lists_;  // indexed by instance id, 65536 lists
+  static constexpr std::uint32_t kUnused = 0xffffffffu;
+  const std::vector<Entry>* list_of(std::uint16_t instance_id) const {
+    const std::uint32_t slot = slot_of_[instance_id];
+    return slot == kUnused ? nullptr : &lists_[slot];
+  }
+
+  // A list only for the ids that occur: a log uses a few hundred of the 65536, and a small log
+  // should not pay for the rest.
+  std::vector<std::uint32_t> slot_of_;      // instance id -> position in lists_, or kUnused
+  std::vector<std::vector<Entry>> lists_;   // in order of the ids' first appearance
   std::vector<AgentFirstSeen> first_seen_;  // sorted by agent, one entry per agent
 };
 
