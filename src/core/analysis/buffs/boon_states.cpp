@@ -1,12 +1,10 @@
 #include "analysis/buffs/boon_states.hpp"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <string>
 
-#include "analysis/buffs/events.hpp"
-#include "analysis/buffs/simulator.hpp"
+#include "analysis/buffs/boons.hpp"
 #include "evtc/game_ids.hpp"
 
 namespace tessar::analysis {
@@ -79,12 +77,8 @@ report::BoonStates compute_boon_states(const evtc::ParsedLog& log, const wvw::Fi
   report::BoonStates out;
   const std::span<const evtc::CombatEvent> events = log.events;
   if (events.empty()) return out;
-  std::array<std::uint32_t, evtc::kBoons.size()> ids{};
-  for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
-  CapacityMap capacities;
-  const BuffEvents buffs = build_buff_events(events, log.build, history, BuffIdSet(ids), &capacities);
   const std::size_t players = actors.player_keys.size();
-  const GroupedBuffEvents groups = group_buff_events(buffs, ids, actors.player_alias, players, &actors);
+  const PlayerBoonLists boons = player_boon_lists(log, history, actors);
 
   // Sources are named by their player's character; every other source is "UNKNOWN".
   std::map<std::uint64_t, std::string> names;
@@ -92,38 +86,33 @@ report::BoonStates compute_boon_states(const evtc::ParsedLog& log, const wvw::Fi
 
   const std::int64_t log_start = std::int64_t(events.front().time);
   const std::int64_t end_time = std::int64_t(events.back().time);
-  for (std::size_t p = 0; p < players; ++p) {
-    for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
-      const auto list = groups.of(p, b);
-      if (list.empty()) continue;
-      const evtc::BoonRow& boon = evtc::kBoons[b];
-      const std::uint32_t capacity = boon_capacity(boon.id, capacities);
-      const std::pair key{actors.player_keys[p], boon.id};
+  boons.for_each(players, [&](std::size_t p, std::size_t b, std::uint32_t capacity, std::span<const BuffEvent> list) {
+    const evtc::BoonRow& boon = evtc::kBoons[b];
+    const std::pair key{actors.player_keys[p], boon.id};
 
-      report::StepSeries stacks{{0, 0}};
-      for (const StackPoint& s : simulate_stacks(list, capacity, boon.intensity, end_time)) {
-        add_point(stacks, s.time, log_start, boon.intensity ? s.stacks : (s.stacks != 0));
-      }
-      out.stacks.emplace(key, std::move(stacks));
-
-      // Each source's segments, in the order the simulation closed them.
-      std::map<std::uint64_t, std::vector<Change>> by_source;
-      for (const ActiveSegment& s : simulate_attributed(list, capacity, boon.intensity, end_time).segments) {
-        std::vector<Change>& changes = by_source[s.source];
-        if (s.from >= s.to) continue;
-        changes.push_back({s.from, +1});
-        changes.push_back({s.to, -1});
-      }
-      auto& by_name = out.per_source[key];
-      for (auto& [source, changes] : by_source) {
-        const auto named = names.find(source);
-        const std::string name = named != names.end() ? named->second : "UNKNOWN";
-        report::StepSeries series = source_series(changes, log_start);
-        auto [it, inserted] = by_name.emplace(name, series);
-        if (!inserted) it->second = sum_series(it->second, series);
-      }
+    report::StepSeries stacks{{0, 0}};
+    for (const StackPoint& s : simulate_stacks(list, capacity, boon.intensity, end_time)) {
+      add_point(stacks, s.time, log_start, boon.intensity ? s.stacks : (s.stacks != 0));
     }
-  }
+    out.stacks.emplace(key, std::move(stacks));
+
+    // Each source's segments, in the order the simulation closed them.
+    std::map<std::uint64_t, std::vector<Change>> by_source;
+    for (const ActiveSegment& s : simulate_attributed(list, capacity, boon.intensity, end_time).segments) {
+      std::vector<Change>& changes = by_source[s.source];
+      if (s.from >= s.to) continue;
+      changes.push_back({s.from, +1});
+      changes.push_back({s.to, -1});
+    }
+    auto& by_name = out.per_source[key];
+    for (auto& [source, changes] : by_source) {
+      const auto named = names.find(source);
+      const std::string name = named != names.end() ? named->second : "UNKNOWN";
+      report::StepSeries series = source_series(changes, log_start);
+      auto [it, inserted] = by_name.emplace(name, series);
+      if (!inserted) it->second = sum_series(it->second, series);
+    }
+  });
   return out;
 }
 

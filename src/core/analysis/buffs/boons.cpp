@@ -19,18 +19,22 @@ std::vector<std::uint8_t> player_subgroups(const AnalysisInput& in) {
 
 }  // namespace
 
-std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
-  const std::size_t players = records.size();
-
+PlayerBoonLists player_boon_lists(const evtc::ParsedLog& log, const evtc::InstanceHistory& history,
+                                  const ActorLookups& actors) {
   std::array<std::uint32_t, evtc::kBoons.size()> ids{};
   for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
-  const BuffIdSet tracked(ids);
-  CapacityMap capacities;
-  const BuffEvents events = build_buff_events(in.events, in.log.build, in.history, tracked, &capacities);
-  
-  // Sources become player actor keys, so generation counts all of a player's agents as one. The
+  PlayerBoonLists out;
+  const BuffEvents events = build_buff_events(log.events, log.build, history, BuffIdSet(ids), &out.capacities);
+  out.event_count = events.size();
+  out.groups = group_buff_events(events, ids, actors.player_alias, actors.player_keys.size(), &actors);
+  return out;
+}
+
+std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
+  const std::size_t players = records.size();
+  // Sources are player actor keys, so generation counts all of a player's agents as one. The
   // stack counts for uptime do not look at sources, so one grouping serves both.
-  const GroupedBuffEvents groups = group_buff_events(events, ids, in.actors.player_alias, players, &in.actors);
+  const PlayerBoonLists boons = player_boon_lists(in.log, in.history, in.actors);
   const FightWindow window = fight_window(in.events);
   const std::int64_t end_time = window.end;
 
@@ -46,17 +50,12 @@ std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
 
   GenerationTotals totals(players);
   std::vector<std::array<Uptime, evtc::kBoons.size()>> uptime(players);
-  for (std::size_t p = 0; p < players; ++p) {
-    for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
-      const auto list = groups.of(p, b);
-      if (list.empty()) continue;
-      const evtc::BoonRow& boon = evtc::kBoons[b];
-      const std::uint32_t capacity = boon_capacity(boon.id, capacities);
-      uptime[p][b] = uptime_of(simulate_stacks(list, capacity, boon.intensity, end_time), window);
-      const SourcePriority& order = boon.id == evtc::kRegenerationId ? by_healing_power : no_priority;
-      totals.add(p, b, simulate_attributed(list, capacity, boon.intensity, end_time, order), source_player);
-    }
-  }
+  boons.for_each(players, [&](std::size_t p, std::size_t b, std::uint32_t capacity, std::span<const BuffEvent> list) {
+    const evtc::BoonRow& boon = evtc::kBoons[b];
+    uptime[p][b] = uptime_of(simulate_stacks(list, capacity, boon.intensity, end_time), window);
+    const SourcePriority& order = boon.id == evtc::kRegenerationId ? by_healing_power : no_priority;
+    totals.add(p, b, simulate_attributed(list, capacity, boon.intensity, end_time, order), source_player);
+  });
 
   totals.finish();
 
@@ -73,7 +72,7 @@ std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
       records[p].boons.push_back(std::move(out));
     }
   }
-  return events.size();
+  return boons.event_count;
 }
 
 }  // namespace tessar::analysis

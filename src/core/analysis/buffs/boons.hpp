@@ -3,10 +3,35 @@
 #include <cstddef>
 #include <vector>
 
+#include "analysis/buffs/events.hpp"
+#include "analysis/buffs/simulator.hpp"
 #include "analysis/input.hpp"
+#include "evtc/game_ids.hpp"
 #include "report/records.hpp"
 
 namespace tessar::analysis {
+
+// The buff events of the twelve boons on the players, grouped per (player, boon), with every
+// source that is a player's agent read as that player's actor key, and the log's capacities.
+struct PlayerBoonLists {
+  GroupedBuffEvents groups;
+  CapacityMap capacities;
+  std::size_t event_count = 0;  // boon events read, on players or not
+
+  // Calls f(player, boon position, capacity, list) for every (player, boon) that has events.
+  template <class F>
+  void for_each(std::size_t players, F&& f) const {
+    for (std::size_t p = 0; p < players; ++p) {
+      for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
+        const auto list = groups.of(p, b);
+        if (!list.empty()) f(p, b, boon_capacity(evtc::kBoons[b].id, capacities), list);
+      }
+    }
+  }
+};
+
+PlayerBoonLists player_boon_lists(const evtc::ParsedLog& log, const evtc::InstanceHistory& history,
+                                  const ActorLookups& actors);
 
 // Fills each player's boons (twelve entries, table order); returns the size of the boons' buff
 // event list.
