@@ -16,6 +16,7 @@
 #include "evtc/log.hpp"
 #include "io/file.hpp"
 #include "io/memory.hpp"
+#include "io/path.hpp"
 #include "memory_estimate.hpp"
 #include "report/to_json.hpp"
 #include "tessar.hpp"
@@ -239,7 +240,7 @@ Expected<std::uint32_t, CallError> anonymize_file(const std::string& in_path, co
 
   auto count = evtc::anonymize_raw_evtc(raw.value());
   if (!count) return unexpected(value_error(count.error().message()));
-  auto archive = evtc::write_single_entry_zip(evtc::zip_entry_name(out_path), raw.value());
+  auto archive = evtc::write_single_entry_zip(evtc::zip_entry_name(io::file_name(out_path)), raw.value());
   if (!archive) return unexpected(value_error(archive.error().message()));
 
   auto written = io::write_file_replacing(out_path, archive.value());

@@ -16,13 +16,13 @@ inline constexpr const char* kLibraryVersion = "0.3.2";
 // The one failure of a call, mapped to one Python exception at the module boundary.
 struct CallError {
   enum class Kind {
-    Os,        // OSError from os_errno
+    Os,        // OSError from os_code
     Value,     // ValueError with message (log errors, corrupt timestamps, conversion)
     Memory,    // MemoryError with message: the log needs more memory than the process can have
   };
   Kind kind;
   std::string message;
-  int os_errno = 0;
+  int os_code = 0;  // errno on POSIX systems, the system error code on Windows
   std::string path;  // the file an Os error concerns
 };
 

@@ -97,8 +97,12 @@ PyObject* raise_call_error(const tessar::CallError& e) {
       if (!filename) return nullptr;
       // Builds OSError(errno, strerror, filename), picking the matching subclass
       // (FileNotFoundError, IsADirectoryError, PermissionError, ...).
-      errno = e.os_errno;
+#if defined(_WIN32)
+      return PyErr_SetExcFromWindowsErrWithFilenameObject(PyExc_OSError, e.os_code, filename.get());
+#else
+      errno = e.os_code;
       return PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, filename.get());
+#endif
     }
     case tessar::CallError::Kind::Value:
       return set_error_text(PyExc_ValueError, e.message);

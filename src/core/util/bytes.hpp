@@ -1,22 +1,18 @@
 // Little-endian reads and writes at byte offsets; callers check bounds first.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "io/memory.hpp"
 
 namespace tessar {
 
 // Growing a byte buffer leaves the new bytes uninitialised: every buffer we grow is written
 // straight away (inflated, read from a file), and zero-filling a large log image first costs as
-// much as copying it. Large buffers ask for huge pages where the system grants them on request:
-// first touching a large log image page by page costs more than inflating it.
+// much as copying it. Large buffers come whole huge pages at a time.
 template <class T>
 struct DefaultInitAllocator : std::allocator<T> {
   template <class U>
@@ -25,24 +21,17 @@ struct DefaultInitAllocator : std::allocator<T> {
   };
   using std::allocator<T>::allocator;
 
-  static constexpr std::size_t kHugePage = std::size_t(2) << 20;
-  static constexpr std::size_t kHugeFrom = 4 * kHugePage;
-
   T* allocate(std::size_t n) {
     const std::size_t bytes = n * sizeof(T);
     if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-    if (bytes < kHugeFrom) return std::allocator<T>::allocate(n);
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (bytes < io::kLargeFrom) return std::allocator<T>::allocate(n);
+    void* p = io::allocate_large(bytes);
     if (!p) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages nothing changes
-#endif
     return static_cast<T*>(p);
   }
   void deallocate(T* p, std::size_t n) {
-    if (n * sizeof(T) < kHugeFrom) return std::allocator<T>::deallocate(p, n);
-    std::free(p);
+    if (n * sizeof(T) < io::kLargeFrom) return std::allocator<T>::deallocate(p, n);
+    io::release_large(p);
   }
 
   template <class U>

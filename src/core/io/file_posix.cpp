@@ -1,5 +1,4 @@
-#include "io/file.hpp"
-
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
+
+#include "io/file.hpp"
+#include "io/path.hpp"
 
 namespace tessar::io {
 
@@ -32,14 +35,9 @@ bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-std::string directory_of(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
+
+std::string error_text(OsError e) { return std::generic_category().message(e.code); }
 
 Expected<Bytes, OsError> read_file(const std::string& path) {
   Fd f;
@@ -76,11 +74,10 @@ Expected<Done, OsError> write_file_replacing(const std::string& path, std::span<
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return unexpected(OsError{EISDIR});
 
-  const std::string dir = directory_of(path);
   std::string tmp;
   Fd f;
   for (unsigned attempt = 0; f.fd < 0; ++attempt) {
-    tmp = dir + "/.tessar-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    tmp = beside(path, ".tessar-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp");
     f.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (f.fd < 0 && (errno != EEXIST || attempt > 1000)) return unexpected(OsError{errno});
   }
@@ -102,4 +99,13 @@ Expected<Done, OsError> write_file_replacing(const std::string& path, std::span<
   return Done{};
 }
 
+Expected<Done, OsError> write_stream(Stream stream, std::span<const std::uint8_t> data) {
+  if (!write_all(stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO, data.data(), data.size()))
+    return unexpected(OsError{errno});
+  return Done{};
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
 }  // namespace tessar::io
+#endif
