@@ -27,12 +27,17 @@ def _session_processes(sid):
     return pids
 
 
+LOGS = 400
+
+
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc")
 def test_ctrl_c_stops_a_parallel_run_without_partial_files_or_orphans(tmp_path):
     logs = tmp_path / "logs"
     logs.mkdir()
     write_synthetic(logs / "0.zevtc", events=300_000, seed=1)
-    for i in range(1, 40):  # hard links: distinct paths, one generated file
+    # Enough logs that a loaded machine cannot finish them all between the first output and the
+    # interrupt; hard links: distinct paths, one generated file.
+    for i in range(1, LOGS):
         os.link(logs / "0.zevtc", logs / f"{i}.zevtc")
     out = tmp_path / "out"
     # A session of its own, like a shell's foreground job: Ctrl-C reaches every process in it.
@@ -51,7 +56,7 @@ def test_ctrl_c_stops_a_parallel_run_without_partial_files_or_orphans(tmp_path):
     assert child.returncode == 130
     assert "Traceback" not in err
     assert not [p.name for p in out.iterdir() if not p.name.endswith(".json")]  # no temporary file
-    assert len(list(out.iterdir())) < 40
+    assert len(list(out.iterdir())) < LOGS
     time.sleep(0.5)
     assert _session_processes(child.pid) == []
 
