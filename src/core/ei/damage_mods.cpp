@@ -44,9 +44,7 @@ Object damage_mod_map(const std::map<std::int32_t, report::ModifierInfo>& map) {
     e.set("name", info.name);
     e.set("nonMultiplier", info.non_multiplier);
     e.set("skillBased", info.skill_based);
-    std::string key(1, 'd');  // "d422", "d-58"
-    key += std::to_string(id);
-    o.set(std::move(key), std::move(e));
+    o.set(id_key('d', id), std::move(e));
   }
   return o;
 }

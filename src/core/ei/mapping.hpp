@@ -36,6 +36,13 @@ json::Value player_object(report::PlayerOut& player, std::size_t position, const
 // `replay_record` is the target's replay record, or null.
 json::Value target_object(const report::Enemy& target, const report::ReplayRecord* replay_record, const Mapping& m);
 
+// "b740", "s1234", "d-58": an id behind its one-letter kind, as the document's maps key them.
+inline std::string id_key(char kind, std::int64_t id) {
+  std::string key(1, kind);
+  key += std::to_string(id);
+  return key;
+}
+
 // The EI layout has one entry per fight phase; we have one phase, the whole fight.
 inline json::Value one_phase(json::Value v) {
   json::Array a;

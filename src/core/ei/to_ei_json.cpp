@@ -44,13 +44,6 @@ void add_replay_track(Object& o, const report::ReplayRecord& r, std::string_view
 
 namespace {
 
-// "b740", "s1234": an id behind its one-letter kind.
-std::string id_key(char kind, std::uint32_t id) {
-  std::string key(1, kind);
-  key += std::to_string(id);
-  return key;
-}
-
 Object buff_entry(std::string_view name, bool stacking) {
   Object o;
   o.set("name", std::string(name));
