@@ -46,9 +46,12 @@ def windows():
     build("windows-cross")
     exe = ROOT / "build" / "windows-cross" / "tessar-dump.exe"
     env = dict(os.environ, WINEPREFIX=str(ROOT / "build" / "wineprefix"), WINEDEBUG="-all", LANG="C.UTF-8")
-    # The first start creates the prefix (slow); a persistent server spares a start per run.
+    # The first start creates the prefix (slow) and reports it on stderr; start until a run is
+    # quiet, then keep a persistent server, which spares a start per run.
+    for _ in range(3):
+        if not run(["wine", "cmd", "/c", "exit"], env=env).stderr:
+            break
     subprocess.run(["wineserver", "--persistent"], env=env)  # status 2: one is running already
-    run(["wine", "cmd", "/c", "exit"], env=env)
     yield [shutil.which("wine"), exe], env
     subprocess.run(["wineserver", "--kill"], env=env)
 
@@ -62,6 +65,12 @@ def test_needs_no_library_beside_it(windows):
     assert dlls and dlls <= {"kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll", "advapi32.dll"}, dlls
 
 
+def without_wine_notes(stderr):
+    # Wine itself may still say something on a machine where it is new (a prefix made or
+    # updated); those lines start with "wine: " and are not the driver's.
+    return b"".join(line for line in stderr.splitlines(keepends=True) if not line.startswith(b"wine: "))
+
+
 @pytest.mark.parametrize("flags", FLAG_SETS, ids=lambda flags: " ".join(flags) or "default")
 @pytest.mark.parametrize("log", all_real_logs(), ids=lambda p: p.name)
 def test_same_output_as_native(native, windows, log, flags):
@@ -69,7 +78,7 @@ def test_same_output_as_native(native, windows, log, flags):
     linux = run(native, *flags, log)
     under_wine = run(command, *flags, log, env=env)
     assert under_wine.returncode == linux.returncode, under_wine.stderr
-    assert under_wine.stderr == linux.stderr
+    assert without_wine_notes(under_wine.stderr) == linux.stderr
     assert under_wine.stdout == linux.stdout
 
 
