@@ -1,7 +1,6 @@
 """Writing a file so that readers see either the old file or the whole new one, never a part."""
 
 import os
-import uuid
 from pathlib import Path
 
 
@@ -12,7 +11,7 @@ def write_atomic(path, data):
     an existing file at `path` is left as it was.
     """
     path = Path(path)
-    tmp = path.with_name(f".{path.name}.{uuid.uuid4().hex[:12]}.tmp")
+    tmp = path.with_name(f".{path.name}.{os.urandom(6).hex()}.tmp")
     # O_EXCL: never write through a file or link someone else put there; 0o666 lets the umask
     # give the result the same permissions as any other file the user creates.
     fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)

@@ -3,17 +3,22 @@
 import sys
 import time
 
-from rich.console import Console
-from rich.progress import BarColumn, MofNCompleteColumn, Progress, ProgressColumn, TimeRemainingColumn
-from rich.text import Text
 
+def _progress_bar(stream):
+    # rich is imported only when a bar is drawn: a quiet or piped run starts that much sooner.
+    from rich.console import Console
+    from rich.progress import BarColumn, MofNCompleteColumn, Progress, ProgressColumn, TimeRemainingColumn
+    from rich.text import Text
 
-class RateColumn(ProgressColumn):
-    """Logs per second (rich's own speed columns count bytes)."""
+    class RateColumn(ProgressColumn):
+        """Logs per second (rich's own speed columns count bytes)."""
 
-    def render(self, task):
-        speed = task.finished_speed or task.speed
-        return Text(f"{speed:.1f} logs/s" if speed else "- logs/s", style="progress.data.speed")
+        def render(self, task):
+            speed = task.finished_speed or task.speed
+            return Text(f"{speed:.1f} logs/s" if speed else "- logs/s", style="progress.data.speed")
+
+    return Progress(BarColumn(), MofNCompleteColumn(), RateColumn(), TimeRemainingColumn(),
+                    console=Console(file=stream), transient=True)
 
 
 class Reporter:
@@ -29,8 +34,7 @@ class Reporter:
         self.started = time.monotonic()
         self._bar = None
         if not quiet and self.stream.isatty():
-            self._bar = Progress(BarColumn(), MofNCompleteColumn(), RateColumn(), TimeRemainingColumn(),
-                                 console=Console(file=self.stream), transient=True)
+            self._bar = _progress_bar(self.stream)
             self._task = self._bar.add_task("logs", total=total)
 
     def __enter__(self):
@@ -55,7 +59,7 @@ class Reporter:
 
     def say(self, line):
         if self._bar is not None:
-            self._bar.console.print(Text(line), soft_wrap=True)  # Text: paths are no markup
+            self._bar.console.print(line, markup=False, highlight=False, emoji=False, soft_wrap=True)  # paths are no markup
         else:
             print(line, file=self.stream, flush=True)
 

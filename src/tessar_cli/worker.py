@@ -7,7 +7,7 @@ from pathlib import Path
 
 import tessar
 
-from . import compat, jsontext, night
+from . import jsontext
 from .atomic import write_atomic
 
 FLAGS = ("replay", "skill_damage", "timeseries", "missiles", "rotation", "modifiers")
@@ -43,6 +43,8 @@ def render(job):
     if job.action == "ei":
         doc = tessar.parse_file_ei(job.source, **flags)
         if job.compat:
+            from . import compat
+
             doc = compat.compat(doc, Path(job.source).name)
     else:
         doc = tessar.parse_file(job.source, **flags)
@@ -54,6 +56,8 @@ def remote(job):
     The value is the JSON bytes of a parse, or the fight record of a summary: a few kilobytes,
     so a Report is never sent between processes."""
     if job.action == "summary":
+        from . import night
+
         return guarded(lambda: night.fight_record(tessar.parse_file(job.source), job.source))
     return guarded(lambda: render(job))
 
