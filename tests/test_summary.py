@@ -185,3 +185,11 @@ def test_format_follows_the_output_suffix(tmp_path, capsys):
     (tmp_path / "a.zevtc").write_bytes(fight_bytes())
     assert run_main(capsys, ["summary", tmp_path / "a.zevtc", "-o", tmp_path / "n.json", "-q"])[0] == 0
     assert json.loads((tmp_path / "n.json").read_bytes())["accounts"][0]["account"] == "Alpha.1"
+
+
+
+@pytest.mark.parametrize("fmt", ["text", "markdown", "csv", "json"])
+def test_a_night_without_fights_renders(fmt):
+    from tessar_cli.summary_formats import render
+    text = render(summarize([]), fmt).decode("utf-8")
+    assert "**Fights**" not in text  # no heading over an empty list in a chat message

@@ -126,7 +126,8 @@ def _markdown(summary):
             ranked = " · ".join(f"{rank}. {_md(e['account'])} {entry_value(board, e)}"
                                 for rank, e in enumerate(board["entries"], 1))
             lines.append(f"**{board['label']}**: {ranked}")
-    lines += ["", "**Fights**"]
+    if summary["fights"] or summary["failed"]:
+        lines += ["", "**Fights**"]
     for fight in summary["fights"]:
         lines.append(f"- {_md(fight_title(fight))}, {duration(fight['duration_ms'] / 1000)}: "
                      f"{fight['squad_size']} vs {fight['enemy_players']} ({_md(enemies_text(fight))}); "
