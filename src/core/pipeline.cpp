@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/buffs/boon_states.hpp"
 #include "analysis/damage_mods/damage_mods.hpp"
 #include "analysis/driver.hpp"
 #include "analysis/ei_supplements.hpp"
@@ -108,14 +109,15 @@ report::Enemy make_enemy(const wvw::OtherActor& a, const analysis::EnemyFindings
 
 // `ei`: the Report feeds the EI document, whose modifier figures are also kept per enemy.
 report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                               const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei) {
+                               const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
+                               const analysis::BoonReader& boon_reader = {}) {
   report::Report r;
   r.tessar_version = kLibraryVersion;
   r.encounter = make_encounter(context);
   r.players.reserve(context.players.size());
   for (const auto& a : context.players) r.players.push_back(make_player(a));
 
-  const analysis::EnemyFindings found = analysis::analyse(log, context, history, options, r);
+  const analysis::EnemyFindings found = analysis::analyse(log, context, history, options, r, boon_reader);
   for (std::size_t i = 0; i < r.players.size(); ++i) {
     r.players[i].instance_id = find_in(found.instance_ids, r.players[i].actor_key);
   }
@@ -178,8 +180,12 @@ Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOpti
     const auto history = evtc::InstanceHistory::build(log.events);
     const auto context = wvw::build_fight_context(log, history);
     if (auto error = check_memory(log, context, options, true, memory_limit)) return unexpected(*error);
-    report = assemble_report(log, context, history, options, true);
+    // The boon states are read off the boon pass's simulations as it runs.
+    std::optional<analysis::BoonStatesBuilder> boon_states;
+    if (options.timeseries) boon_states.emplace(log, context);
+    report = assemble_report(log, context, history, options, true, boon_states ? boon_states->reader() : nullptr);
     supplements = analysis::build_ei_supplements(log, context, history, options);
+    if (boon_states) supplements.boon_states = std::move(*boon_states).finish();
   }
   log = evtc::ParsedLog{};
   return ei::to_ei_json(std::move(report), std::move(supplements));

@@ -37,7 +37,8 @@ std::map<std::uint64_t, std::uint16_t> actor_instance_ids(const wvw::FightContex
 }  // namespace
 
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                      const evtc::InstanceHistory& history, const AnalysisOptions& options, report::Report& report) {
+                      const evtc::InstanceHistory& history, const AnalysisOptions& options, report::Report& report,
+                      const BoonReader& boon_reader) {
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
   const ActorLookups actors = build_actor_lookups(context);
@@ -107,7 +108,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   LargeArray<EventSides>().swap(sides);
   AnalysisInput without_sides = in;
   without_sides.sides = {};
-  const std::size_t buff_event_count = compute_boons(without_sides, players);
+  const std::size_t buff_event_count = compute_boons(without_sides, players, boon_reader);
   report.warnings = build_warnings(log.build, in.new_encoding, buff_event_count, healing_present);
 
   return EnemyFindings{std::move(engagement.engaged_enemies), std::move(engagement.enemy_damage_to_squad),

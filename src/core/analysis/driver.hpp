@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "analysis/buffs/boons.hpp"
 #include "analysis/options.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
@@ -25,8 +26,10 @@ struct EnemyFindings {
 // Fills the statistics of `report`: every block of its players (one per player actor of the
 // context, in its order, their identity already set), the timeline, the warnings and the skill
 // map. The per-second series are built only when the timeseries flag asks for them; every other
-// pass always runs, and the flags decide which optional blocks the players keep.
+// pass always runs, and the flags decide which optional blocks the players keep. `boon_reader` is
+// handed to the boon pass (see compute_boons).
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                      const evtc::InstanceHistory& history, const AnalysisOptions& options, report::Report& report);
+                      const evtc::InstanceHistory& history, const AnalysisOptions& options, report::Report& report,
+                      const BoonReader& boon_reader = {});
 
 }  // namespace tessar::analysis

@@ -2,7 +2,6 @@
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/actors/minions.hpp"
-#include "analysis/buffs/boon_states.hpp"
 #include "analysis/buffs/target_conditions.hpp"
 #include "analysis/damage/ei_distribution.hpp"
 #include "analysis/damage/enemy_distribution.hpp"
@@ -44,7 +43,6 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
   const ActorLookups actors = build_actor_lookups(context);
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
   if (options.timeseries) {
-    s.boon_states = compute_boon_states(log, context, history, actors);
     s.enemy_series = compute_enemy_series(events, context.duration_ms, history, actors);
   }
   if (options.skill_damage) s.enemy_skills = compute_enemy_distribution(events, evtc::new_event_encoding(log.build), actors);

@@ -1,5 +1,6 @@
 // The EI path's extra computations beside the Report: each runs only when a flag asks for what it
-// feeds, with its own look-ups built from the fight context.
+// feeds, with its own look-ups built from the fight context. The boon states are not made here:
+// the caller reads them off the boon pass (BoonStatesBuilder).
 #pragma once
 #include "analysis/options.hpp"
 #include "evtc/instance_history.hpp"

@@ -4,7 +4,6 @@
 #include <map>
 #include <string>
 
-#include "analysis/buffs/boons.hpp"
 #include "evtc/game_ids.hpp"
 
 namespace tessar::analysis {
@@ -72,48 +71,51 @@ report::StepSeries sum_series(const report::StepSeries& a, const report::StepSer
 
 }  // namespace
 
-report::BoonStates compute_boon_states(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                                       const evtc::InstanceHistory& history, const ActorLookups& actors) {
-  report::BoonStates out;
-  const std::span<const evtc::CombatEvent> events = log.events;
-  if (events.empty()) return out;
-  const std::size_t players = actors.player_keys.size();
-  const PlayerBoonLists boons = player_boon_lists(log, history, actors);
-
+BoonStatesBuilder::BoonStatesBuilder(const evtc::ParsedLog& log, const wvw::FightContext& context) {
+  const ActorLookups actors = build_actor_lookups(context);
+  player_keys_ = actors.player_keys;
   // Sources are named by their player's character; every other source is "UNKNOWN".
-  std::map<std::uint64_t, std::string> names;
-  for (std::size_t p = 0; p < players; ++p) names.emplace(actors.player_keys[p], context.players[p].character);
+  for (std::size_t p = 0; p < player_keys_.size(); ++p) names_.emplace(player_keys_[p], context.players[p].character);
+  if (!log.events.empty()) log_start_ = std::int64_t(log.events.front().time);
+}
 
-  const std::int64_t log_start = std::int64_t(events.front().time);
-  const std::int64_t end_time = std::int64_t(events.back().time);
-  boons.for_each(players, [&](std::size_t p, std::size_t b, std::uint32_t capacity, std::span<const BuffEvent> list) {
-    const evtc::BoonRow& boon = evtc::kBoons[b];
-    const std::pair key{actors.player_keys[p], boon.id};
+BoonReader BoonStatesBuilder::reader() {
+  return [this](const BoonSimulation& s) { add(s); };
+}
 
-    report::StepSeries stacks{{0, 0}};
-    for (const StackPoint& s : simulate_stacks(list, capacity, boon.intensity, end_time)) {
-      add_point(stacks, s.time, log_start, boon.intensity ? s.stacks : (s.stacks != 0));
-    }
-    out.stacks.emplace(key, std::move(stacks));
+report::BoonStates BoonStatesBuilder::finish() && { return std::move(out_); }
 
-    // Each source's segments, in the order the simulation closed them.
-    std::map<std::uint64_t, std::vector<Change>> by_source;
-    for (const ActiveSegment& s : simulate_attributed(list, capacity, boon.intensity, end_time).segments) {
-      std::vector<Change>& changes = by_source[s.source];
-      if (s.from >= s.to) continue;
-      changes.push_back({s.from, +1});
-      changes.push_back({s.to, -1});
-    }
-    auto& by_name = out.per_source[key];
-    for (auto& [source, changes] : by_source) {
-      const auto named = names.find(source);
-      const std::string name = named != names.end() ? named->second : "UNKNOWN";
-      report::StepSeries series = source_series(changes, log_start);
-      auto [it, inserted] = by_name.emplace(name, series);
-      if (!inserted) it->second = sum_series(it->second, series);
-    }
-  });
-  return out;
+void BoonStatesBuilder::add(const BoonSimulation& sim) {
+  const evtc::BoonRow& boon = evtc::kBoons[sim.boon];
+  const std::pair key{player_keys_[sim.player], boon.id};
+
+  report::StepSeries stacks{{0, 0}};
+  for (const StackPoint& s : sim.stacks) add_point(stacks, s.time, log_start_, boon.intensity ? s.stacks : (s.stacks != 0));
+  out_.stacks.emplace(key, std::move(stacks));
+
+  // The states per source do not order Regeneration's queue by healing power, as generation does.
+  AttributedStacks unordered;
+  if (boon.id == evtc::kRegenerationId) {
+    unordered = simulate_attributed(sim.events, sim.capacity, boon.intensity, sim.end_time);
+  }
+  const AttributedStacks& attributed = boon.id == evtc::kRegenerationId ? unordered : sim.attributed;
+
+  // Each source's segments, in the order the simulation closed them.
+  std::map<std::uint64_t, std::vector<Change>> by_source;
+  for (const ActiveSegment& s : attributed.segments) {
+    std::vector<Change>& changes = by_source[s.source];
+    if (s.from >= s.to) continue;
+    changes.push_back({s.from, +1});
+    changes.push_back({s.to, -1});
+  }
+  auto& by_name = out_.per_source[key];
+  for (auto& [source, changes] : by_source) {
+    const auto named = names_.find(source);
+    const std::string name = named != names_.end() ? named->second : "UNKNOWN";
+    report::StepSeries series = source_series(changes, log_start_);
+    auto [it, inserted] = by_name.emplace(name, series);
+    if (!inserted) it->second = sum_series(it->second, series);
+  }
 }
 
 }  // namespace tessar::analysis

@@ -30,7 +30,7 @@ PlayerBoonLists player_boon_lists(const evtc::ParsedLog& log, const evtc::Instan
   return out;
 }
 
-std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
+std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records, const BoonReader& reader) {
   const std::size_t players = records.size();
   // Sources are player actor keys, so generation counts all of a player's agents as one. The
   // stack counts for uptime do not look at sources, so one grouping serves both.
@@ -52,9 +52,12 @@ std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records) {
   std::vector<std::array<Uptime, evtc::kBoons.size()>> uptime(players);
   boons.for_each(players, [&](std::size_t p, std::size_t b, std::uint32_t capacity, std::span<const BuffEvent> list) {
     const evtc::BoonRow& boon = evtc::kBoons[b];
-    uptime[p][b] = uptime_of(simulate_stacks(list, capacity, boon.intensity, end_time), window);
+    const StackTimeline stacks = simulate_stacks(list, capacity, boon.intensity, end_time);
+    uptime[p][b] = uptime_of(stacks, window);
     const SourcePriority& order = boon.id == evtc::kRegenerationId ? by_healing_power : no_priority;
-    totals.add(p, b, simulate_attributed(list, capacity, boon.intensity, end_time, order), source_player);
+    const AttributedStacks attributed = simulate_attributed(list, capacity, boon.intensity, end_time, order);
+    if (reader) reader(BoonSimulation{p, b, capacity, list, end_time, stacks, attributed});
+    totals.add(p, b, attributed, source_player);
   });
 
   totals.finish();

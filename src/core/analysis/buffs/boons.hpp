@@ -1,6 +1,7 @@
 // Boon uptime and generation of every player, from the buff events of the twelve boons.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "analysis/buffs/events.hpp"
@@ -33,8 +34,22 @@ struct PlayerBoonLists {
 PlayerBoonLists player_boon_lists(const evtc::ParsedLog& log, const evtc::InstanceHistory& history,
                                   const ActorLookups& actors);
 
+// What the pass simulated for one (player, boon) that has events, for a reader that wants more
+// than the pass's totals (the EI boon states) without building and simulating the events again.
+// `attributed` used the pass's queue order: by healing power for Regeneration, none otherwise.
+struct BoonSimulation {
+  std::size_t player;
+  std::size_t boon;  // position in evtc::kBoons
+  std::uint32_t capacity;
+  std::span<const BuffEvent> events;
+  std::int64_t end_time;
+  const StackTimeline& stacks;
+  const AttributedStacks& attributed;
+};
+using BoonReader = std::function<void(const BoonSimulation&)>;
+
 // Fills each player's boons (twelve entries, table order); returns the size of the boons' buff
-// event list.
-std::size_t compute_boons(const AnalysisInput& in, PlayerRecords players);
+// event list. `reader`, when set, is shown every (player, boon) simulation.
+std::size_t compute_boons(const AnalysisInput& in, PlayerRecords players, const BoonReader& reader = {});
 
 }  // namespace tessar::analysis
