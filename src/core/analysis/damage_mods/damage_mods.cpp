@@ -72,19 +72,22 @@ std::int32_t signed_id(const ModifierDef& d) {
 
 // ---- buff stacks ----
 
-// Stack timelines of the tracked buffs on every player and every enemy actor.
+// Stack timelines of the tracked buffs on every player, and of the buffs read on the enemy side
+// (`enemy_ids`, a subset of `buff_ids`) on every enemy actor: enemies often outnumber the squad,
+// and most definitions read only the player's own buffs.
 class StackTimelines {
  public:
   StackTimelines(const evtc::ParsedLog& log, const evtc::InstanceHistory& history, const ActorLookups& actors,
-                 std::vector<std::uint32_t> buff_ids)
+                 std::vector<std::uint32_t> buff_ids, const std::vector<std::uint32_t>& enemy_ids)
       : ids_(std::move(buff_ids)), players_(actors.player_keys.size()) {
     const BuffIdSet tracked(ids_);
     CapacityMap capacities;
     const auto events = build_buff_events(log.events, log.build, history, tracked, &capacities);
     const std::int64_t end = log.events.empty() ? 0 : std::int64_t(log.events.back().time);
     const std::span<const BuffEvent> all(events.data(), events.size());
-    simulate(group_buff_events(all, ids_, actors.player_alias, players_), capacities, end);
-    simulate(group_buff_events(all, ids_, actors.enemy_alias, actors.enemy_keys.size()), capacities, end);
+    const std::size_t enemies = actors.enemy_keys.size();
+    simulate(group_buff_events(all, ids_, actors.player_alias, players_), ids_, players_, capacities, end);
+    simulate(group_buff_events(all, enemy_ids, actors.enemy_alias, enemies), enemy_ids, enemies, capacities, end);
   }
 
   std::size_t position(std::uint32_t buff_id) const {
@@ -109,20 +112,27 @@ class StackTimelines {
   }
 
  private:
-  // The log's own capacity, else the stack catalog's, else the usual default; intensity by kind.
-  void simulate(const GroupedBuffEvents& groups, const CapacityMap& capacities, std::int64_t end) {
-    const std::size_t actors = ids_.empty() ? 0 : (groups.offsets.size() - 1) / ids_.size();
+  // One row per tracked buff for each actor of `groups`, which holds the lists of `simulated`
+  // (ascending, within ids_); the other rows stay empty. The log's own capacity, else the stack
+  // catalog's, else the usual default; intensity by kind.
+  void simulate(const GroupedBuffEvents& groups, const std::vector<std::uint32_t>& simulated, std::size_t actors,
+                const CapacityMap& capacities, std::int64_t end) {
     for (std::size_t a = 0; a < actors; ++a) {
+      std::size_t g = 0;  // position in `simulated`
       for (std::size_t b = 0; b < ids_.size(); ++b) {
+        cursors_.push_back(0);
+        if (g == simulated.size() || simulated[g] != ids_[b]) {
+          timelines_.emplace_back();
+          continue;
+        }
         const BuffStackInfo* info = find_buff_stack(ids_[b]);
         const auto own = capacities.find(ids_[b]);
         const std::uint32_t capacity = own != capacities.end() ? own->second
                                        : info                  ? info->capacity
                                                                : default_buff_capacity(ids_[b]);
         const bool intensity = info && kind_stacks_in_intensity(info->kind);
-        const auto list = groups.of(a, b);
+        const auto list = groups.of(a, g++);
         timelines_.push_back(list.empty() ? StackTimeline{} : simulate_stacks(list, capacity, intensity, end));
-        cursors_.push_back(0);
       }
     }
   }
@@ -319,16 +329,30 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     slot_def.push_back(d);
   }
 
-  std::vector<std::uint32_t> buff_ids;
+  // The buffs the definitions read; on enemies only those read on the other side of a hit (an
+  // on-target definition's, and every "target without" buff).
+  std::vector<std::uint32_t> buff_ids, enemy_ids;
   for (const ModifierDef* d : defs) {
     const std::uint8_t kind = d->buff_kind & 0xFF;
-    if (kind == kBuffList || kind == kGatedBuffList) buff_ids.insert(buff_ids.end(), d->buffs.begin(), d->buffs.begin() + d->buff_count);
+    if (kind == kBuffList || kind == kGatedBuffList) {
+      buff_ids.insert(buff_ids.end(), d->buffs.begin(), d->buffs.begin() + d->buff_count);
+      if (d->gain_on_target) enemy_ids.insert(enemy_ids.end(), d->buffs.begin(), d->buffs.begin() + d->buff_count);
+    }
   }
-  std::sort(buff_ids.begin(), buff_ids.end());
-  buff_ids.erase(std::unique(buff_ids.begin(), buff_ids.end()), buff_ids.end());
+  for (const ModifierDef* d : defs) {
+    for (std::size_t i = 0; i < d->predicate_count; ++i) {
+      if (d->predicates[i].kind == kTargetWithout) enemy_ids.push_back(d->predicates[i].parameter);
+    }
+  }
+  for (auto* ids : {&buff_ids, &enemy_ids}) {
+    std::sort(ids->begin(), ids->end());
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+  }
+  // A "target without" buff that no definition counts is read as absent, as before.
+  std::erase_if(enemy_ids, [&](std::uint32_t id) { return !std::binary_search(buff_ids.begin(), buff_ids.end(), id); });
 
   const ActorLookups actors = build_actor_lookups(context);
-  StackTimelines stacks(log, history, actors, buff_ids);
+  StackTimelines stacks(log, history, actors, buff_ids, enemy_ids);
 
   // Per definition: its slot and the positions of its buffs; per player, the definitions that
   // apply to it.
