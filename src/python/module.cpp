@@ -422,14 +422,27 @@ class Converter {
   }
 
   // Lists of records repeat the same few keys thousands of times; one str object per key text
-  // saves the allocations and lets every dict reuse its cached hash.
-  PyObject* key(const std::string& name) {
+  // saves the allocations and lets every dict reuse its cached hash. Literal keys are first looked
+  // up by address, which spares hashing their text. Returns a borrowed reference.
+  PyObject* key(const tessar::json::Key& name) {
+    const char* literal = name.literal();
+    LiteralKey* slot = nullptr;
+    if (literal) {
+      slot = &literal_keys_[(std::uintptr_t(literal) >> 3) & (kLiteralKeys - 1)];
+      if (slot->literal == literal) return slot->object;
+    }
+    PyObject* k = key_text(name.view());
+    if (k && slot) *slot = {literal, k};
+    return k;
+  }
+
+  PyObject* key_text(std::string_view name) {
     auto it = keys_.find(name);
     if (it != keys_.end()) return it->second;
     PyObject* k = text(name);
     if (!k) return nullptr;
     try {
-      keys_.emplace(name, k);
+      keys_.emplace(std::string(name), k);
     } catch (...) {
       Py_DECREF(k);
       throw;
@@ -445,7 +458,17 @@ class Converter {
   // cost a trip to memory.
   static constexpr std::size_t kCachedNumbers = std::size_t(1) << 12;
 
-  std::unordered_map<std::string, PyObject*> keys_;  // owned references
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, PyObject*, TextHash, std::equal_to<>> keys_;  // owned references
+  struct LiteralKey {
+    const char* literal = nullptr;
+    PyObject* object = nullptr;  // borrowed from keys_
+  };
+  static constexpr std::size_t kLiteralKeys = std::size_t(1) << 10;
+  std::vector<LiteralKey> literal_keys_ = std::vector<LiteralKey>(kLiteralKeys);
   std::vector<CachedNumber> numbers_ = std::vector<CachedNumber>(kCachedNumbers);
 };
 

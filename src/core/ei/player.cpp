@@ -354,7 +354,7 @@ Value heal_distribution(const std::vector<report::HealSkillStats>& skills, bool 
     Object o;
     o.set("hits", count(s.hits));
     o.set("id", count(s.skill_id));
-    o.set(barrier ? "indirectBarrier" : "indirectHealing", s.indirect);
+    o.set(barrier ? json::Key("indirectBarrier") : json::Key("indirectHealing"), s.indirect);
     o.set("max", count(s.max));
     o.set("min", count(s.min));
     if (barrier) {

@@ -46,7 +46,7 @@ void append_double(double x, std::string& out) {
   }
 }
 
-void append_string(const std::string& s, std::string& out) {
+void append_string(std::string_view s, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (const char c : s) {
@@ -149,7 +149,7 @@ void append_json_text(const Value& value, std::string& out) {
           for (const auto& [key, item] : v.entries()) {
             if (!first) out += ',';
             first = false;
-            append_string(key, out);
+            append_string(key.view(), out);
             out += ':';
             append_json_text(item, out);
           }

@@ -7,18 +7,21 @@ namespace tessar::json {
 namespace {
 bool key_less(const Object::Entry& e, std::string_view key) {
   // std::string comparison is by unsigned byte value (char_traits<char>::lt compares as unsigned char).
-  return std::string_view(e.first) < key;
+  return e.first.view() < key;
 }
 }  // namespace
 
-void Object::set(std::string key, Value value) {
+void Object::set(Key key, Value value) {
+  // Growing one entry at a time from nothing moves every entry several times over, and the
+  // result's records mostly hold a handful to a few dozen keys.
+  if (entries_.capacity() == 0) entries_.reserve(8);
   // Most objects are built in key order, so try the end first.
-  if (entries_.empty() || std::string_view(entries_.back().first) < std::string_view(key)) {
+  if (entries_.empty() || entries_.back().first.view() < key.view()) {
     entries_.emplace_back(std::move(key), std::move(value));
     return;
   }
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), std::string_view(key), key_less);
-  if (it != entries_.end() && it->first == key) {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key.view(), key_less);
+  if (it != entries_.end() && it->first.view() == key.view()) {
     it->second = std::move(value);
   } else {
     entries_.emplace(it, std::move(key), std::move(value));
@@ -27,7 +30,7 @@ void Object::set(std::string key, Value value) {
 
 const Value* Object::find(std::string_view key) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), key, key_less);
-  return (it != entries_.end() && it->first == key) ? &it->second : nullptr;
+  return (it != entries_.end() && it->first.view() == key) ? &it->second : nullptr;
 }
 
 Number number_of(const Value& value) {

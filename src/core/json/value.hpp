@@ -14,12 +14,50 @@ namespace tessar::json {
 struct Value;
 using Array = std::vector<Value>;
 
+// An object's key. Nearly every key is a string literal of the program: it is kept by address,
+// with no copy, and a reader may remember what it made of it by that address. Text made at run
+// time (ids, names) is copied and owned. The literal constructor is consteval, so a pointer that
+// is not a literal cannot be kept by mistake: such text has to be passed as a string.
+class Key {
+ public:
+  consteval Key(const char* literal) : data_(literal), size_(std::char_traits<char>::length(literal)) {}
+  Key(std::string_view text) : data_(copy(text)), size_(text.size()), owned_(true) {}
+  Key(const std::string& text) : Key(std::string_view(text)) {}
+  Key(const Key& o) : data_(o.owned_ ? copy(o.view()) : o.data_), size_(o.size_), owned_(o.owned_) {}
+  Key(Key&& o) noexcept : data_(o.data_), size_(o.size_), owned_(o.owned_) { o.owned_ = false; }
+  Key& operator=(Key o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(owned_, o.owned_);
+    return *this;
+  }
+  constexpr ~Key() {
+    if (owned_) delete[] data_;
+  }
+
+  std::string_view view() const { return {data_, size_}; }
+  // The literal's address; nullptr for owned text.
+  const char* literal() const { return owned_ ? nullptr : data_; }
+
+ private:
+  static const char* copy(std::string_view text) {
+    char* d = new char[text.size() + 1];
+    text.copy(d, text.size());
+    d[text.size()] = '\0';
+    return d;
+  }
+
+  const char* data_;
+  std::size_t size_;
+  bool owned_ = false;
+};
+
 class Object {
  public:
-  using Entry = std::pair<std::string, Value>;
+  using Entry = std::pair<Key, Value>;
 
   // Inserts or replaces `key`, keeping the entries sorted by key bytes.
-  void set(std::string key, Value value);
+  void set(Key key, Value value);
   const Value* find(std::string_view key) const;
   const std::vector<Entry>& entries() const { return entries_; }
   // Values may be changed in place (the keys may not: they keep the order).

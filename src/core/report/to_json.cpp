@@ -46,14 +46,14 @@ static Value to_value(const std::vector<T>& items) { return list_of(items); }
 
 // "omitted when absent"
 template <class T>
-static void set_optional(Object& o, const char* key, const std::optional<T>& v) {
-  if (v) o.set(key, to_value(*v));
+static void set_optional(Object& o, json::Key key, const std::optional<T>& v) {
+  if (v) o.set(std::move(key), to_value(*v));
 }
 
 // "omitted when empty"
 template <class T>
-static void set_nonempty(Object& o, const char* key, const std::vector<T>& items) {
-  if (!items.empty()) o.set(key, list_of(items));
+static void set_nonempty(Object& o, json::Key key, const std::vector<T>& items) {
+  if (!items.empty()) o.set(std::move(key), list_of(items));
 }
 
 // Maps keyed by a number become objects keyed by its decimal text (with a sign when negative).
