@@ -1,6 +1,7 @@
 #include "analysis/driver.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/buffs/boons.hpp"
@@ -57,6 +58,16 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   EngagementPass engagement_pass(in);
   DefensesPass defenses;
   TimelinePass timeline(in);
+  // The flags' passes read the same blocks: per-second series, skill tables and per-target
+  // records feed nothing else, so they run only when their blocks are kept.
+  std::optional<PlayerSeriesPass> series;
+  if (options.timeseries) series.emplace(in);
+  std::optional<SkillDamagePass> skill_damage;
+  std::optional<PerTargetPass> per_target;
+  if (options.skill_damage) {
+    skill_damage.emplace(in);
+    per_target.emplace(in);
+  }
   std::vector<std::uint32_t> down_events;
   constexpr std::size_t kBlock = 4096;
   for (std::size_t begin = 0; begin < events.size(); begin += kBlock) {
@@ -69,6 +80,11 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
     compute_hit_stats(in, block, players);
     defenses.scan(in, block, players);
     timeline.scan(in, block);
+    if (series) series->scan(in, block);
+    if (skill_damage) {
+      skill_damage->scan(in, block);
+      per_target->scan(in, block);
+    }
   }
   // Every skill that the players' skill tables or rotations list gets a skill-map entry, whether
   // or not the flags keep those blocks.
@@ -81,21 +97,20 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   // Healing and barrier: the block exists only for logs with the healing add-on's records.
   const bool healing_present = compute_healing(in, players);
 
-  if (options.timeseries) compute_player_series(in, players);
+  if (series) series->finish(in, players);
   std::vector<std::vector<report::RotationSkill>> rotation = compute_rotation(in);
   for (const auto& skills : rotation) {
     for (const auto& r : skills) skill_ids.insert(r.skill_id);
   }
   report.skill_map = build_skill_map(log.skills, skill_ids);
 
-  // The skill tables and per-target records feed nothing else, so they are built only when kept.
-  if (options.skill_damage) {
-    std::vector<report::SkillDamage> skill_damage = compute_skill_damage(in);
-    std::vector<std::vector<report::TargetStats>> per_target = compute_per_target(in);
+  if (skill_damage) {
+    std::vector<report::SkillDamage> skills = skill_damage->finish();
+    std::vector<std::vector<report::TargetStats>> targets = per_target->finish(in);
     for (std::size_t i = 0; i < players.size(); ++i) {
-      add_contribution_damage(per_target[i], contribution_damage[i]);
-      players[i].per_target = std::move(per_target[i]);
-      players[i].skill_damage = std::move(skill_damage[i]);
+      add_contribution_damage(targets[i], contribution_damage[i]);
+      players[i].per_target = std::move(targets[i]);
+      players[i].skill_damage = std::move(skills[i]);
     }
   }
   for (std::size_t i = 0; i < players.size(); ++i) {

@@ -15,15 +15,7 @@
 namespace tessar::analysis {
 
 
-// Outgoing, taken and per-target skill tables per player.
-std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in);
-
 void compute_hit_stats(const AnalysisInput& in, EventRange range, PlayerRecords players);
-
-
-// Per player, one record per enemy actor key in ascending order; downs_contribution_damage is
-// left 0 here and added from the contribution pass's result.
-std::vector<std::vector<report::TargetStats>> compute_per_target(const AnalysisInput& in);
 
 // ---- tables shared by the damage passes ----
 
@@ -114,6 +106,43 @@ class DamagePass {
   EnemyRanks ranks_;
   SlotTable<std::uint64_t> per_enemy_;
   KeySlots skills_;
+};
+
+// Outgoing, taken and per-target skill tables per player.
+class SkillDamagePass {
+ public:
+  explicit SkillDamagePass(const AnalysisInput& in);
+  void scan(const AnalysisInput& in, EventRange range);
+  std::vector<report::SkillDamage> finish() const;
+
+ private:
+  // A (player, enemy) pair is numbered player * enemy ranks + rank when that fits 32 bits (any
+  // real log), else densely.
+  std::uint32_t pair_number(std::uint32_t player, std::uint32_t rank);
+  // Each hit updates one record: per (pair, skill), or per (player, skill) for minion hits on
+  // foes outside the enemy list; the outgoing list is their merge.
+  void credit(std::uint32_t player, std::int32_t dst_enemy, std::uint64_t amount, const evtc::CombatEvent& e);
+
+  std::size_t players_;
+  EnemyRanks ranks_;
+  bool flat_pairs_;
+  KeySlots pairs_;
+  SlotTable<report::SkillDamageEntry> targeted_;   // (pair number, skill)
+  SlotTable<report::SkillDamageEntry> elsewhere_;  // (player, skill): minion hits on non-enemies
+  SlotTable<report::SkillDamageEntry> taken_;      // (player, skill)
+};
+
+// Per player, one record per enemy actor key in ascending order; downs_contribution_damage is
+// left 0 here and added from the contribution pass's result.
+class PerTargetPass {
+ public:
+  explicit PerTargetPass(const AnalysisInput& in) : ranks_(rank_enemies(in.actors)) {}
+  void scan(const AnalysisInput& in, EventRange range);
+  std::vector<std::vector<report::TargetStats>> finish(const AnalysisInput& in) const;
+
+ private:
+  EnemyRanks ranks_;
+  SlotTable<report::TargetStats> records_;  // (player, enemy rank)
 };
 
 // Each player's defenses and breakbar_dealt.

@@ -7,11 +7,10 @@ namespace tessar::analysis {
 
 using namespace evtc::kinds;
 
-std::vector<std::vector<report::TargetStats>> compute_per_target(const AnalysisInput& in) {
-  const EnemyRanks ranks = rank_enemies(in.actors);
-  SlotTable<report::TargetStats> records;  // (player, enemy rank)
-
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
+void PerTargetPass::scan(const AnalysisInput& in, EventRange range) {
+  const EnemyRanks& ranks = ranks_;
+  SlotTable<report::TargetStats>& records = records_;
+  for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
     if (s.dst_enemy == kNoActor || !evtc::is_damage_event(e)) continue;
@@ -34,7 +33,11 @@ std::vector<std::vector<report::TargetStats>> compute_per_target(const AnalysisI
     t.connected_damage += hit.amount;
     if (hit.against_downed) t.against_downed_count += 1;
   }
+}
 
+std::vector<std::vector<report::TargetStats>> PerTargetPass::finish(const AnalysisInput& in) const {
+  const EnemyRanks& ranks = ranks_;
+  const SlotTable<report::TargetStats>& records = records_;
   std::vector<std::vector<report::TargetStats>> out(in.actors.player_keys.size());
   for (std::uint32_t slot : records.sorted_slots()) {
     const std::uint64_t key = records.key(slot);

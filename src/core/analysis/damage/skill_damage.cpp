@@ -35,32 +35,26 @@ bool row_less(const Row& a, const Row& b) {
 
 }  // namespace
 
-std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in) {
-  const std::size_t n = in.actors.player_keys.size();
-  const EnemyRanks ranks = rank_enemies(in.actors);
-  const std::uint64_t rank_count = ranks.key.size();
+SkillDamagePass::SkillDamagePass(const AnalysisInput& in)
+    : players_(in.actors.player_keys.size()),
+      ranks_(rank_enemies(in.actors)),
+      flat_pairs_(std::uint64_t(players_) * ranks_.key.size() <= std::numeric_limits<std::uint32_t>::max()) {}
 
-  // Per (player, enemy, skill) records; the outgoing list is their merge plus the minions' hits
-  // on foes outside the enemy list, so each hit updates one record. A (player, enemy) pair is
-  // numbered player * rank_count + rank when that fits 32 bits (any real log), else densely.
-  const bool flat_pairs = std::uint64_t(n) * rank_count <= std::numeric_limits<std::uint32_t>::max();
-  KeySlots pairs;
-  SlotTable<report::SkillDamageEntry> targeted;  // (pair number, skill)
-  SlotTable<report::SkillDamageEntry> elsewhere;  // (player, skill): minion hits on non-enemies
-  SlotTable<report::SkillDamageEntry> taken;      // (player, skill)
+std::uint32_t SkillDamagePass::pair_number(std::uint32_t player, std::uint32_t rank) {
+  return flat_pairs_ ? std::uint32_t(player * ranks_.key.size() + rank) : pairs_.slot(pair_key(player, rank));
+}
 
-  auto pair_number = [&](std::uint32_t player, std::uint32_t rank) {
-    return flat_pairs ? std::uint32_t(player * rank_count + rank) : pairs.slot(pair_key(player, rank));
-  };
-  auto credit = [&](std::uint32_t player, std::int32_t dst_enemy, std::uint64_t amount, const evtc::CombatEvent& e) {
-    if (dst_enemy == kNoActor) {
-      add_skill_hit(elsewhere.at(pair_key(player, e.skill_id)), amount, e);
-    } else {
-      add_skill_hit(targeted.at(pair_key(pair_number(player, ranks.rank[dst_enemy]), e.skill_id)), amount, e);
-    }
-  };
+void SkillDamagePass::credit(std::uint32_t player, std::int32_t dst_enemy, std::uint64_t amount,
+                             const evtc::CombatEvent& e) {
+  if (dst_enemy == kNoActor) {
+    add_skill_hit(elsewhere_.at(pair_key(player, e.skill_id)), amount, e);
+  } else {
+    add_skill_hit(targeted_.at(pair_key(pair_number(player, ranks_.rank[dst_enemy]), e.skill_id)), amount, e);
+  }
+}
 
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
+void SkillDamagePass::scan(const AnalysisInput& in, EventRange range) {
+  for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const std::uint64_t amount = evtc::counted_damage(e);
     if (amount == 0) continue;
@@ -71,28 +65,31 @@ std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in) {
       // The minion rule's own iff test keeps friendly targets out; its destination is not tested.
       if (auto master = minion_master_of(e, s, in.actors, in.team, in.history)) credit(*master, s.dst_enemy, amount, e);
     }
-    if (s.dst_player != kNoActor) add_skill_hit(taken.at(pair_key(std::uint32_t(s.dst_player), e.skill_id)), amount, e);
+    if (s.dst_player != kNoActor) add_skill_hit(taken_.at(pair_key(std::uint32_t(s.dst_player), e.skill_id)), amount, e);
   }
+}
 
-  std::vector<report::SkillDamage> out(n);
-  for (std::uint32_t slot : taken.sorted_slots()) {
-    report::SkillDamageEntry entry = taken.value(slot);
-    entry.skill_id = key_low(taken.key(slot));
-    out[key_high(taken.key(slot))].taken.push_back(entry);
+std::vector<report::SkillDamage> SkillDamagePass::finish() const {
+  const std::uint64_t rank_count = ranks_.key.size();
+  std::vector<report::SkillDamage> out(players_);
+  for (std::uint32_t slot : taken_.sorted_slots()) {
+    report::SkillDamageEntry entry = taken_.value(slot);
+    entry.skill_id = key_low(taken_.key(slot));
+    out[key_high(taken_.key(slot))].taken.push_back(entry);
   }
 
   std::vector<Row> rows;
-  rows.reserve(targeted.size());
-  for (std::uint32_t slot = 0; slot < targeted.size(); ++slot) {
-    const std::uint64_t key = targeted.key(slot);
+  rows.reserve(targeted_.size());
+  for (std::uint32_t slot = 0; slot < targeted_.size(); ++slot) {
+    const std::uint64_t key = targeted_.key(slot);
     const std::uint32_t pair = key_high(key);
-    Row row{0, 0, key_low(key), &targeted.value(slot)};
-    if (flat_pairs) {
+    Row row{0, 0, key_low(key), &targeted_.value(slot)};
+    if (flat_pairs_) {
       row.player = std::uint32_t(pair / rank_count);
       row.rank = std::uint32_t(pair % rank_count);
     } else {
-      row.player = key_high(pairs.key(pair));
-      row.rank = key_low(pairs.key(pair));
+      row.player = key_high(pairs_.key(pair));
+      row.rank = key_low(pairs_.key(pair));
     }
     rows.push_back(row);
   }
@@ -101,7 +98,7 @@ std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in) {
     const Row& r = rows[i];
     std::vector<report::TargetSkills>& lists = out[r.player].per_target;
     if (i == 0 || r.player != rows[i - 1].player || r.rank != rows[i - 1].rank) {
-      lists.push_back(report::TargetSkills{ranks.key[r.rank], {}});
+      lists.push_back(report::TargetSkills{ranks_.key[r.rank], {}});
     }
     report::SkillDamageEntry entry = *r.entry;
     entry.skill_id = r.skill_id;
@@ -110,9 +107,9 @@ std::vector<report::SkillDamage> compute_skill_damage(const AnalysisInput& in) {
 
   // Outgoing: every record of a (player, skill), whatever the target, merged.
   for (Row& r : rows) r.rank = 0;
-  for (std::uint32_t slot = 0; slot < elsewhere.size(); ++slot) {
-    const std::uint64_t key = elsewhere.key(slot);
-    rows.push_back(Row{key_high(key), 0, key_low(key), &elsewhere.value(slot)});
+  for (std::uint32_t slot = 0; slot < elsewhere_.size(); ++slot) {
+    const std::uint64_t key = elsewhere_.key(slot);
+    rows.push_back(Row{key_high(key), 0, key_low(key), &elsewhere_.value(slot)});
   }
   std::sort(rows.begin(), rows.end(), row_less);
   for (std::size_t i = 0; i < rows.size(); ++i) {

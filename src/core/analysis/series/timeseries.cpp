@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <utility>
 
@@ -95,19 +96,28 @@ class TargetSlots {
 
 }  // namespace
 
-void compute_player_series(const AnalysisInput& in, PlayerRecords players) {
-  const std::size_t n = series_length(in.duration_ms);
-
-  std::vector<report::PerSecond> per_second(players.size());
-  for (auto& ps : per_second) {
-    ps.damage.assign(n, 0);
-    ps.damage_taken.assign(n, 0);
-    ps.power_damage_taken.assign(n, 0);
+struct PlayerSeriesPass::State {
+  explicit State(const AnalysisInput& in) : n(series_length(in.duration_ms)), per_second(in.actors.player_keys.size()), slots(in.actors) {
+    for (auto& ps : per_second) {
+      ps.damage.assign(n, 0);
+      ps.damage_taken.assign(n, 0);
+      ps.power_damage_taken.assign(n, 0);
+    }
   }
 
-  TargetSlots slots(in.actors);
+  std::size_t n;
+  std::vector<report::PerSecond> per_second;
+  TargetSlots slots;
   std::vector<TargetHit> hits;
-  for (std::size_t i = 0; i < in.events.size(); ++i) {
+};
+
+PlayerSeriesPass::PlayerSeriesPass(const AnalysisInput& in) : state_(std::make_unique<State>(in)) {}
+PlayerSeriesPass::~PlayerSeriesPass() = default;
+
+void PlayerSeriesPass::scan(const AnalysisInput& in, EventRange range) {
+  const std::size_t n = state_->n;
+  auto& per_second = state_->per_second;
+  for (std::size_t i = range.begin; i < range.end; ++i) {
     // The sides first: most events concern no player, and the sides are a quarter of the bytes.
     const EventSides& s = in.sides[i];
     const bool dealt = s.src_player != kNoActor && s.dst_enemy != kNoActor;
@@ -120,8 +130,8 @@ void compute_player_series(const AnalysisInput& in, PlayerRecords players) {
     const bool power = !evtc::is_condition_skill(e.skill_id);
     if (dealt) {
       per_second[s.src_player].damage[b] += amount;
-      hits.push_back({slots.enemy(std::uint32_t(s.src_player), std::uint32_t(s.dst_enemy)), std::uint32_t(b),
-                      power, amount});
+      state_->hits.push_back({state_->slots.enemy(std::uint32_t(s.src_player), std::uint32_t(s.dst_enemy)),
+                              std::uint32_t(b), power, amount});
     }
     // Whoever dealt it, allies and the player itself included.
     if (s.dst_player != kNoActor) {
@@ -129,6 +139,13 @@ void compute_player_series(const AnalysisInput& in, PlayerRecords players) {
       if (power) per_second[s.dst_player].power_damage_taken[b] += amount;
     }
   }
+}
+
+void PlayerSeriesPass::finish(const AnalysisInput& in, PlayerRecords players) {
+  const std::size_t n = state_->n;
+  auto& per_second = state_->per_second;
+  TargetSlots& slots = state_->slots;
+  std::vector<TargetHit>& hits = state_->hits;
 
   // Minion hits add to their master's damage only; what a minion takes is not the player's.
   for (const MinionHit& h : in.minion_hits) {
