@@ -290,15 +290,17 @@ static Value to_value(const HealingOut& h) {
   return o;
 }
 
+// Skill records and casts come by the ten thousand: their keys are set in sorted order, so the
+// tree appends each one instead of moving the others.
 static Value to_value(const SkillDamageEntry& e) {
   Object o;
-  o.set("skill_id", e.skill_id);
-  o.set("total", e.total);
-  o.set("hits", e.hits);
-  o.set("min", e.min);
-  o.set("max", e.max);
   o.set("crit_hits", e.crit_hits);
   o.set("flank_hits", e.flank_hits);
+  o.set("hits", e.hits);
+  o.set("max", e.max);
+  o.set("min", e.min);
+  o.set("skill_id", e.skill_id);
+  o.set("total", e.total);
   return o;
 }
 
@@ -347,8 +349,8 @@ static Value to_value(const Cast& c) {
   Object o;
   o.set("cast_time_ms", c.cast_time_ms);
   o.set("duration_ms", c.duration_ms);
-  o.set("time_gained_ms", c.time_gained_ms);
   o.set("quickness", number(c.quickness));
+  o.set("time_gained_ms", c.time_gained_ms);
   return o;
 }
 
