@@ -94,6 +94,10 @@ class StackTimelines {
     return std::size_t(std::lower_bound(ids_.begin(), ids_.end(), buff_id) - ids_.begin());
   }
   std::size_t buff_count() const { return ids_.size(); }
+  // Whether a player never carries the buff at `buff_pos` in the whole log.
+  bool never_on_player(std::size_t player, std::size_t buff_pos) const {
+    return timelines_[player * ids_.size() + buff_pos].empty();
+  }
 
   // Stacks of the buff at `buff_pos` on a player (is_player) or enemy actor index at time t: the
   // count of the last point at or before t, as stacks_at reads it. Hits come nearly in time
@@ -384,6 +388,31 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     }
   }
 
+  // The same lists without the definitions that can never gain for the player: those that read
+  // only the player's own buffs, which it never carries, and skip at zero units. Most players
+  // carry few of the catalog's buffs, and the per-hit loop below is the pass's cost.
+  auto never_gains = [&](const Prepared& p, std::size_t player) {
+    const ModifierDef& d = *p.def;
+    if ((d.buff_kind & 0xFF) != kBuffList || d.gain_on_target) return false;
+    const std::size_t read = d.count_distinct ? d.buff_count : 1;
+    for (std::size_t i = 0; i < read; ++i) {
+      if (!stacks.never_on_player(player, p.buff_pos[i])) return false;
+    }
+    const double gain = gain_for(d, 0);
+    const double fraction = d.counter ? 1.0 : gain / (gain + 100.0);
+    return std::isnan(gain) || fraction == 0.0 || std::isnan(fraction);
+  };
+  std::vector<Gated> live(player_count);
+  for (std::size_t i = 0; i < player_count; ++i) {
+    for (std::size_t side = 0; side < 3; ++side) {
+      for (std::size_t type = 0; type < kHitTypes; ++type) {
+        for (const Prepared* p : applicable[i][side][type]) {
+          if (!never_gains(*p, i)) live[i][side][type].push_back(p);
+        }
+      }
+    }
+  }
+
   std::vector<FigureSet> figures(player_count, FigureSet{std::vector<Figures>(slot_def.size()), {}, {}, {}, {}});
   // Per (player, enemy index) pair that met, its figures; pairs are found by hash, as most never meet.
   std::vector<FigureSet> target_sets;
@@ -488,7 +517,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       }
     };
 
-    for (const Prepared* p : applicable[player][side][type]) {
+    for (const Prepared* p : live[player][side][type]) {
       const ModifierDef& d = *p->def;
       double fraction;
       const std::uint8_t kind = d.buff_kind & 0xFF;
