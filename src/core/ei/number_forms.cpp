@@ -1,5 +1,6 @@
 #include "ei/number_forms.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -79,6 +80,16 @@ json::Value single(double x) {
     throw std::logic_error("f32 decimal re-parses as f64");
   }
   return back;
+}
+
+json::Value SingleSequence::operator()(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  if (!any_ || bits != last_bits_) {
+    last_ = single(x);
+    last_bits_ = bits;
+    any_ = true;
+  }
+  return last_;
 }
 
 }  // namespace tessar::ei

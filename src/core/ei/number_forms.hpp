@@ -29,4 +29,16 @@ json::Value whole_or_float(double x);
 // 32-bit value (0.1, not 0.10000000149011612).
 json::Value single(double x);
 
+// single() over a sequence whose values often repeat the one before (the coordinates of an actor
+// standing still): a repeat is not worked out again.
+class SingleSequence {
+ public:
+  json::Value operator()(double x);
+
+ private:
+  bool any_ = false;
+  std::uint64_t last_bits_ = 0;
+  json::Value last_;
+};
+
 }  // namespace tessar::ei

@@ -32,10 +32,11 @@ Value step_pairs(const report::StepSeries& series) {
 
 void add_replay_track(Object& o, const report::ReplayRecord& r, std::string_view profession,
                       std::string_view elite_spec) {
-  Value positions = pair_rows(r.positions, [](const auto& p) { return std::pair{single(p.first), single(p.second)}; });
+  SingleSequence x, y, facing;
+  Value positions = pair_rows(r.positions, [&](const auto& p) { return std::pair{x(p.first), y(p.second)}; });
   Array orientations;
   orientations.reserve(r.orientations.size());
-  for (double a : r.orientations) orientations.push_back(single(a));
+  for (double a : r.orientations) orientations.push_back(facing(a));
   o.set("dc", span_pairs(r.dc_intervals));
   o.set("iconURL", std::string(profession_icon_url(profession, elite_spec)));
   o.set("orientations", std::move(orientations));

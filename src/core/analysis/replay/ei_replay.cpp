@@ -1,6 +1,7 @@
 #include "analysis/replay/ei_replay.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -328,7 +329,13 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
     r.positions.reserve(positions[i].size());
     for (const Sample& s : positions[i]) r.positions.push_back(transform.pixel(s.x, s.y));
     r.orientations.reserve(facings[i].size());
-    for (const Sample& s : facings[i]) r.orientations.push_back(orientation_degrees(s));
+    // A facing held between samples repeats tick after tick; its angle is worked out once.
+    for (std::size_t k = 0; k < facings[i].size(); ++k) {
+      const Sample& s = facings[i][k];
+      const bool repeat = k > 0 && std::bit_cast<std::uint32_t>(s.x) == std::bit_cast<std::uint32_t>(facings[i][k - 1].x) &&
+                          std::bit_cast<std::uint32_t>(s.y) == std::bit_cast<std::uint32_t>(facings[i][k - 1].y);
+      r.orientations.push_back(repeat ? r.orientations.back() : orientation_degrees(s));
+    }
   }
   return data;
 }
