@@ -9,9 +9,9 @@ from builder import SC, Log
 GREEN, RED = 2767, 707
 ME, FOE, PET = 0x10, 0x20, 0x40
 ME_INST, PET_INST = 7, 9
-WARRIOR, RANGER, GUARDIAN = 2, 4, 1
+WARRIOR, RANGER, GUARDIAN, NECROMANCER = 2, 4, 1, 8
 
-MIGHT, FURY, PROTECTION, BERSERKERS_POWER = 740, 725, 717, 42539
+MIGHT, FURY, PROTECTION, BERSERKERS_POWER, SOUL_BARBS = 740, 725, 717, 42539, 53489
 
 
 def fight(events, profession=WARRIOR, build=130000):
@@ -99,6 +99,16 @@ def test_a_pet_hit_counts_for_actor_and_minions_but_not_for_the_player_alone():
     assert all(u["id"] != 429 for u in block["outgoing"])
     assert "429" not in mod_map
     assert mod_map["334"]["description"].startswith("1% per boon<br>Actor + Minions<br>")
+
+
+@pytest.mark.parametrize("carrier, gain", [(FOE, 100.0), (ME, None)])
+def test_an_on_target_definition_reads_the_enemys_buffs(carrier, gain):
+    # Soul Barbs (10 % before build 135242) counts hits on a foe that carries its mark; the mark
+    # on the necromancer itself counts for nothing.
+    events = apply(100, SOUL_BARBS, target=carrier) + [hit(1000, amount=1100)]
+    block, _ = mods(fight(events, profession=NECROMANCER))
+    got = [u["damage_gain"] for u in block["outgoing"] if u["id"] == 124]
+    assert got == ([gain] if gain is not None else [])
 
 
 def test_present_absent_and_type_gates():
