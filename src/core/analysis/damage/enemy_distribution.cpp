@@ -1,5 +1,6 @@
 #include "analysis/damage/enemy_distribution.hpp"
 
+#include "analysis/damage/damage.hpp"
 #include "evtc/classify.hpp"
 
 namespace tessar::analysis {
@@ -24,7 +25,9 @@ Decision decide(const evtc::CombatEvent& e, bool new_encoding) {
 
 std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> compute_enemy_distribution(
     std::span<const evtc::CombatEvent> events, bool new_encoding, const ActorLookups& actors) {
-  std::map<std::uint64_t, std::map<std::uint32_t, report::EnemySkillDamage>> skills;
+  // Records by (enemy rank, skill) in a flat table: a hit costs one hash probe, not two tree walks.
+  const EnemyRanks ranks = rank_enemies(actors);
+  SlotTable<report::EnemySkillDamage> skills;
   for (const evtc::CombatEvent& e : events) {
     if (!evtc::is_damage_event(e) || e.result == evtc::kinds::kResultBreakbar ||
         e.result == evtc::kinds::kResultCrowdControl || e.iff == 0) {
@@ -34,7 +37,7 @@ std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> compute_enemy_dis
     if (!enemy) continue;
     const Decision d = decide(e, new_encoding);
     if (!d.create) continue;
-    report::EnemySkillDamage& s = skills[actors.enemy_keys[*enemy]][e.skill_id];
+    report::EnemySkillDamage& s = skills.at(pair_key(ranks.rank[*enemy], e.skill_id));
     s.skill_id = e.skill_id;
     if (!d.count) continue;
     const std::int32_t raw = e.buff == 0 ? e.value : (e.buff == 1 ? e.buff_damage : e.value);
@@ -47,11 +50,10 @@ std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> compute_enemy_dis
     if (e.is_flanking) ++s.flank;
     if (e.buff == 1) s.indirect = true;
   }
+  // Ascending (rank, skill) is ascending (enemy key, skill id).
   std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> out;
-  for (auto& [key, by_id] : skills) {
-    auto& list = out[key];
-    list.reserve(by_id.size());
-    for (auto& [id, s] : by_id) list.push_back(s);
+  for (std::uint32_t slot : skills.sorted_slots()) {
+    out[ranks.key[key_high(skills.key(slot))]].push_back(skills.value(slot));
   }
   return out;
 }
