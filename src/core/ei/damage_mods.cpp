@@ -14,9 +14,7 @@ namespace {
 
 // {id, damageModifiers: [one phase of figures]} per use.
 Value uses(const std::vector<report::ModifierUse>& list) {
-  Array a;
-  a.reserve(list.size());
-  for (const report::ModifierUse& u : list) {
+  return array_of(list, [](const report::ModifierUse& u) {
     Object figures;
     figures.set("damageGain", whole_or_float(u.damage_gain));
     figures.set("hitCount", count(u.hit_count));
@@ -25,16 +23,14 @@ Value uses(const std::vector<report::ModifierUse>& list) {
     Object o;
     o.set("damageModifiers", one_phase(std::move(figures)));
     o.set("id", signed_int(u.id));
-    a.push_back(std::move(o));
-  }
-  return a;
+    return Value(std::move(o));
+  });
 }
 
 }  // namespace
 
 Object damage_mod_map(const std::map<std::int32_t, report::ModifierInfo>& map) {
-  Object o;
-  for (const auto& [id, info] : map) {
+  return id_map('d', map, [](const report::ModifierInfo& info) {
     Object e;
     e.set("approximate", info.approximate);
     e.set("description", info.description);
@@ -44,9 +40,8 @@ Object damage_mod_map(const std::map<std::int32_t, report::ModifierInfo>& map) {
     e.set("name", info.name);
     e.set("nonMultiplier", info.non_multiplier);
     e.set("skillBased", info.skill_based);
-    o.set(id_key('d', id), std::move(e));
-  }
-  return o;
+    return e;
+  });
 }
 
 void add_damage_mods(Object& o, const report::DamageMods& mods, const Mapping& m) {

@@ -43,6 +43,14 @@ inline std::string id_key(char kind, std::int64_t id) {
   return key;
 }
 
+// {"s1234": element(value), ...} of a map keyed by id.
+template <class Map, class F>
+json::Object id_map(char kind, const Map& map, F&& element) {
+  json::Object o;
+  for (const auto& [id, value] : map) o.set(id_key(kind, id), element(value));
+  return o;
+}
+
 // The EI layout has one entry per fight phase; we have one phase, the whole fight.
 inline json::Value one_phase(json::Value v) {
   json::Array a;
@@ -50,13 +58,19 @@ inline json::Value one_phase(json::Value v) {
   return a;
 }
 
+// One element per item of `items`, in their order.
+template <class List, class F>
+json::Array array_of(const List& items, F&& element) {
+  json::Array a;
+  a.reserve(items.size());
+  for (const auto& item : items) a.push_back(element(item));
+  return a;
+}
+
 // One element per target, in target order.
 template <class F>
 json::Array per_target(const Mapping& m, F&& element) {
-  json::Array a;
-  a.reserve(m.targets.size());
-  for (const report::Enemy& t : m.targets) a.push_back(element(t));
-  return a;
+  return array_of(m.targets, std::forward<F>(element));
 }
 
 // The entry for `enemy_id` in a list kept in ascending enemy_id, or null.

@@ -129,9 +129,7 @@ Value support(const PlayerOut& p) {
 
 Value buff_uptimes(const PlayerOut& p, const Mapping& m) {
   const auto& states = m.supplements.boon_states;
-  Array a;
-  a.reserve(p.boons.size());
-  for (const report::BoonOut& b : p.boons) {
+  return array_of(p.boons, [&](const report::BoonOut& b) {
     Object generated;
     generated.set(p.character, float_number(b.generation.self_pct));
     Object data;
@@ -152,9 +150,8 @@ Value buff_uptimes(const PlayerOut& p, const Mapping& m) {
       }
       o.set("statesPerSource", std::move(sources));
     }
-    a.push_back(std::move(o));
-  }
-  return a;
+    return Value(std::move(o));
+  });
 }
 
 // How many of the twelve boons the player carried, at every time any of them changed; absent when
@@ -242,12 +239,7 @@ Object skill_entry(const report::SkillDamageEntry& s) {
   return o;
 }
 
-Value distribution(const std::vector<report::SkillDamageEntry>& skills) {
-  Array a;
-  a.reserve(skills.size());
-  for (const auto& s : skills) a.push_back(skill_entry(s));
-  return a;
-}
+Value distribution(const std::vector<report::SkillDamageEntry>& skills) { return array_of(skills, skill_entry); }
 
 // How a skill's hits ended: the counts a player's hit counts and its minions' records share.
 template <class Counts>
@@ -348,9 +340,7 @@ void add_per_second(Object& o, const PlayerOut& p, const Mapping& m) {
 
 // Healing and barrier per skill, as the detail keeps them.
 Value heal_distribution(const std::vector<report::HealSkillStats>& skills, bool barrier) {
-  Array a;
-  a.reserve(skills.size());
-  for (const report::HealSkillStats& s : skills) {
+  return array_of(skills, [&](const report::HealSkillStats& s) {
     Object o;
     o.set("hits", count(s.hits));
     o.set("id", count(s.skill_id));
@@ -363,9 +353,8 @@ Value heal_distribution(const std::vector<report::HealSkillStats>& skills, bool 
       o.set("totalDownedHealing", count(s.downed_total));
       o.set("totalHealing", count(s.total));
     }
-    a.push_back(std::move(o));
-  }
-  return a;
+    return Value(std::move(o));
+  });
 }
 
 void add_healing(Object& o, const report::HealingOut& h, const report::PlayerHealingDetail* detail, const Mapping& m) {
@@ -412,27 +401,22 @@ void add_healing(Object& o, const report::HealingOut& h, const report::PlayerHea
 // ---- minions and health ----
 
 Value minions(const std::vector<report::MinionEntry>& entries) {
-  Array a;
-  a.reserve(entries.size());
-  for (const report::MinionEntry& e : entries) {
-    Array skills;
-    skills.reserve(e.skills.size());
-    for (const report::MinionSkillDamage& s : e.skills) {
+  return array_of(entries, [](const report::MinionEntry& e) {
+    Array skills = array_of(e.skills, [](const report::MinionSkillDamage& s) {
       Object k;
       k.set("id", count(s.skill_id));
       k.set("max", count(s.max));
       k.set("min", count(s.min));
       k.set("totalDamage", count(s.total));
       set_outcomes(k, s);
-      skills.push_back(std::move(k));
-    }
+      return Value(std::move(k));
+    });
     Object o;
     o.set("id", count(e.species));
     o.set("name", e.name);
     o.set("totalDamageTakenDist", one_phase(std::move(skills)));
-    a.push_back(std::move(o));
-  }
-  return a;
+    return Value(std::move(o));
+  });
 }
 
 Value health_percents(const std::vector<report::HealthPoint>& points) {
@@ -444,25 +428,20 @@ Value health_percents(const std::vector<report::HealthPoint>& points) {
 // ---- rotation ----
 
 Value rotation(const std::vector<report::RotationSkill>& skills) {
-  Array a;
-  a.reserve(skills.size());
-  for (const report::RotationSkill& r : skills) {
-    Array casts;
-    casts.reserve(r.casts.size());
-    for (const report::Cast& c : r.casts) {
+  return array_of(skills, [](const report::RotationSkill& r) {
+    Array casts = array_of(r.casts, [](const report::Cast& c) {
       Object e;
       e.set("castTime", signed_int(c.cast_time_ms));
       e.set("duration", signed_int(c.duration_ms));
       e.set("quickness", float_number(c.quickness));
       e.set("timeGained", signed_int(c.time_gained_ms));
-      casts.push_back(std::move(e));
-    }
+      return Value(std::move(e));
+    });
     Object o;
     o.set("id", count(r.skill_id));
     o.set("skills", std::move(casts));
-    a.push_back(std::move(o));
-  }
-  return a;
+    return Value(std::move(o));
+  });
 }
 
 }  // namespace

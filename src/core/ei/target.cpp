@@ -18,9 +18,7 @@ Value profession_of(const report::Enemy& t) {
 }
 
 Value own_distribution(const std::vector<report::EnemySkillDamage>& skills) {
-  Array a;
-  a.reserve(skills.size());
-  for (const report::EnemySkillDamage& k : skills) {
+  return array_of(skills, [](const report::EnemySkillDamage& k) {
     Object o;
     o.set("connectedHits", count(k.hits));
     o.set("crit", count(k.crit));
@@ -29,9 +27,8 @@ Value own_distribution(const std::vector<report::EnemySkillDamage>& skills) {
     o.set("max", count(k.max));
     o.set("min", count(k.min));
     o.set("totalDamage", count(k.total));
-    a.push_back(std::move(o));
-  }
-  return a;
+    return Value(std::move(o));
+  });
 }
 
 // The conditions the target carried, per applying player.

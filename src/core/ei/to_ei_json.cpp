@@ -63,15 +63,13 @@ Object buff_map(bool with_conditions) {
 }
 
 Object skill_map(const std::map<std::uint32_t, report::SkillInfo>& skills) {
-  Object o;
-  for (const auto& [id, s] : skills) {
+  return id_map('s', skills, [](const report::SkillInfo& s) {
     Object e;
     e.set("canCrit", s.can_crit);
     e.set("isSwap", s.is_swap);
     e.set("name", s.name);
-    o.set(id_key('s', id), std::move(e));
-  }
-  return o;
+    return e;
+  });
 }
 
 Object replay_metadata(const report::ReplayMetadata& meta) {
