@@ -25,9 +25,10 @@ struct EnemyFindings {
 
 // Fills the statistics of `report`: every block of its players (one per player actor of the
 // context, in its order, their identity already set), the timeline, the warnings and the skill
-// map. The per-second series are built only when the timeseries flag asks for them; every other
-// pass always runs, and the flags decide which optional blocks the players keep. `boon_reader` is
-// handed to the boon pass (see compute_boons).
+// map. The per-second series, the skill tables and the per-target records are built only when
+// their flag keeps them; every other pass always runs (rotations feed the aftercast sums), and the
+// flags decide which optional blocks the players keep. `boon_reader` is handed to the boon pass
+// (see compute_boons).
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
                       const evtc::InstanceHistory& history, const AnalysisOptions& options, report::Report& report,
                       const BoonReader& boon_reader = {});

@@ -97,7 +97,8 @@ class TargetSlots {
 }  // namespace
 
 struct PlayerSeriesPass::State {
-  explicit State(const AnalysisInput& in) : n(series_length(in.duration_ms)), per_second(in.actors.player_keys.size()), slots(in.actors) {
+  explicit State(const AnalysisInput& in)
+      : n(series_length(in.duration_ms)), per_second(in.actors.player_keys.size()), slots(in.actors) {
     for (auto& ps : per_second) {
       ps.damage.assign(n, 0);
       ps.damage_taken.assign(n, 0);
