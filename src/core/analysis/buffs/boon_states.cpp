@@ -108,13 +108,14 @@ void BoonStatesBuilder::add(const BoonSimulation& sim) {
     changes.push_back({s.from, +1});
     changes.push_back({s.to, -1});
   }
+  static const std::string kUnknown = "UNKNOWN";
   auto& by_name = out_.per_source[key];
   for (auto& [source, changes] : by_source) {
     const auto named = names_.find(source);
-    const std::string name = named != names_.end() ? named->second : "UNKNOWN";
+    const std::string& name = named != names_.end() ? named->second : kUnknown;
     report::StepSeries series = source_series(changes, log_start_);
-    auto [it, inserted] = by_name.emplace(name, series);
-    if (!inserted) it->second = sum_series(it->second, series);
+    auto [it, inserted] = by_name.try_emplace(name);
+    it->second = inserted ? std::move(series) : sum_series(it->second, series);
   }
 }
 

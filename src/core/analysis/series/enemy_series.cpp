@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "analysis/damage/damage.hpp"
 #include "analysis/series/timeseries.hpp"
 #include "evtc/classify.hpp"
 #include "evtc/game_ids.hpp"
@@ -16,6 +17,9 @@ std::map<std::uint64_t, report::EnemySeries> compute_enemy_series(std::span<cons
   if (events.empty()) return out;
   const std::uint64_t log_start = events.front().time;
   const std::size_t n = series_length(duration_ms);
+  // Series by enemy rank (one per actor key), so a hit finds its series without a tree walk.
+  const EnemyRanks ranks = rank_enemies(actors);
+  std::vector<report::EnemySeries> by_rank(ranks.key.size());
   for (const evtc::CombatEvent& e : events) {
     const std::uint64_t amount = evtc::counted_damage(e);
     if (amount == 0 || e.iff == 0) continue;
@@ -28,7 +32,7 @@ std::map<std::uint64_t, report::EnemySeries> compute_enemy_series(std::span<cons
     if (!dealer) continue;
     const std::size_t b = series_bucket(e.time, log_start, n);
     if (b >= n) continue;
-    report::EnemySeries& s = out[actors.enemy_keys[*dealer]];
+    report::EnemySeries& s = by_rank[ranks.rank[*dealer]];
     if (s.damage.empty()) {
       s.damage.resize(n);
       s.power_damage.resize(n);
@@ -36,9 +40,12 @@ std::map<std::uint64_t, report::EnemySeries> compute_enemy_series(std::span<cons
     s.damage[b] += amount;
     if (!evtc::is_condition_skill(e.skill_id)) s.power_damage[b] += amount;
   }
-  for (auto& [key, s] : out) {
+  for (std::size_t r = 0; r < by_rank.size(); ++r) {
+    report::EnemySeries& s = by_rank[r];
+    if (s.damage.empty()) continue;
     std::partial_sum(s.damage.begin(), s.damage.end(), s.damage.begin());
     std::partial_sum(s.power_damage.begin(), s.power_damage.end(), s.power_damage.begin());
+    out.emplace(ranks.key[r], std::move(s));
   }
   return out;
 }
