@@ -20,9 +20,4 @@ std::optional<std::string> corrupt_timestamps(std::span<const CombatEvent> event
   return std::nullopt;
 }
 
-bool within_reach(const TimeWindow& window, std::uint64_t time) {
-  const std::uint64_t from = window.first > kMaxFightDurationMs ? window.first - kMaxFightDurationMs : 0;
-  return time >= from && time <= window.last + kMaxFightDurationMs;
-}
-
 }  // namespace tessar::evtc

@@ -29,6 +29,10 @@ std::optional<std::string> corrupt_timestamps(std::span<const CombatEvent> event
 
 // Whether an event time lies within a day of a sane window. Events beyond that are corrupt, and
 // the passes that compute with times skip them; every other time stays far from overflow.
-bool within_reach(const TimeWindow& window, std::uint64_t time);
+// Inline: several passes ask it of every event.
+inline bool within_reach(const TimeWindow& window, std::uint64_t time) {
+  const std::uint64_t from = window.first > kMaxFightDurationMs ? window.first - kMaxFightDurationMs : 0;
+  return time >= from && time <= window.last + kMaxFightDurationMs;
+}
 
 }  // namespace tessar::evtc
