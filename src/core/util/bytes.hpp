@@ -30,8 +30,9 @@ struct DefaultInitAllocator : std::allocator<T> {
     return static_cast<T*>(p);
   }
   void deallocate(T* p, std::size_t n) {
-    if (n * sizeof(T) < io::kLargeFrom) return std::allocator<T>::deallocate(p, n);
-    io::release_large(p);
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < io::kLargeFrom) return std::allocator<T>::deallocate(p, n);
+    io::release_large(p, bytes);
   }
 
   template <class U>

@@ -1,6 +1,7 @@
 #include "analysis/actors/actors.hpp"
 
 #include "analysis/input.hpp"
+#include "io/memory.hpp"
 
 namespace tessar::analysis {
 
@@ -77,6 +78,7 @@ LargeArray<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> ev
   };
   LargeArray<EventSides> sides;
   sides.reserve(events.size());
+  io::prefer_huge_pages(sides.data(), sides.capacity() * sizeof(EventSides));
   std::uint64_t last_src = 0, last_dst = 0;
   Pair src = lookup(0), dst = src;
   for (std::size_t i = 0; i < events.size(); ++i) {
