@@ -119,8 +119,16 @@ report::Replay build_replay(const evtc::ParsedLog& log, const wvw::FightContext&
   std::vector<std::uint64_t> start(count, kNone);
   std::vector<std::vector<RawSample>> raw(count);
   std::vector<std::vector<StatusChange>> changes(count);
+  // Runs of events from one source are common (a skill's hits, a buff's ticks): the last look-up
+  // is reused while the source stays the same.
+  std::uint64_t last_source = 0;
+  const std::uint32_t* last_track = track_of.find(0);
   for (const evtc::CombatEvent& e : events) {
-    const std::uint32_t* i = track_of.find(e.src_agent);
+    if (e.src_agent != last_source) {
+      last_source = e.src_agent;
+      last_track = track_of.find(e.src_agent);
+    }
+    const std::uint32_t* i = last_track;
     if (!i) continue;
     const std::uint64_t t = e.time > log_start ? e.time - log_start : 0;
     start[*i] = std::min(start[*i], t);
