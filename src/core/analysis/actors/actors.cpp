@@ -76,9 +76,8 @@ LargeArray<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> ev
     const std::uint32_t* k = pair_of.find(addr);
     return k ? pairs[*k] : none;
   };
-  LargeArray<EventSides> sides;
-  sides.reserve(events.size());
-  io::prefer_huge_pages(sides.data(), sides.capacity() * sizeof(EventSides));
+  LargeArray<EventSides> sides(events.size());
+  io::prefer_huge_pages(sides.data(), sides.size() * sizeof(EventSides));
   std::uint64_t last_src = 0, last_dst = 0;
   Pair src = lookup(0), dst = src;
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -91,7 +90,7 @@ LargeArray<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> ev
       last_dst = e.dst_agent;
       dst = lookup(last_dst);
     }
-    sides.push_back(EventSides{src.player, dst.player, src.enemy, dst.enemy});
+    sides[i] = EventSides{src.player, dst.player, src.enemy, dst.enemy};
   }
   return sides;
 }
