@@ -11,8 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "io/memory.hpp"
-
 namespace tessar::evtc {
 
 namespace {
@@ -119,7 +117,6 @@ std::optional<Bytes> inflate_whole(std::span<const std::uint8_t> in, std::uint64
   if (!dec.d) throw std::bad_alloc();
   Bytes out;
   out.resize(std::size_t(expected_size));
-  io::prefer_huge_pages(out.data(), out.size());
   std::size_t produced = 0;
   if (libdeflate_deflate_decompress_ex(dec.d, in.data(), in.size(), out.data(), out.size(), nullptr, &produced) !=
       LIBDEFLATE_SUCCESS) {

@@ -15,6 +15,10 @@
 
 namespace tessar::io {
 
+namespace {
+std::size_t whole_huge_pages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
 #if defined(_WIN32)
 
 std::uint64_t memory_available() {
@@ -25,11 +29,9 @@ std::uint64_t memory_available() {
 }
 
 // Windows grants large pages only to accounts holding a privilege, so plain aligned memory.
-void* allocate_large(std::size_t bytes) { return _aligned_malloc(bytes, kHugePage); }
+void* allocate_large(std::size_t bytes) { return _aligned_malloc(whole_huge_pages(bytes), kHugePage); }
 
-void release_large(void* p, std::size_t) { _aligned_free(p); }
-
-void prefer_huge_pages(void*, std::size_t) {}
+void release_large(void* p) { _aligned_free(p); }
 
 #else
 
@@ -43,39 +45,16 @@ std::uint64_t memory_available() {
   return limit;
 }
 
-namespace {
-
-std::size_t page_rounded(std::size_t bytes) {
-  const std::size_t page = std::size_t(sysconf(_SC_PAGE_SIZE));
-  return (bytes + page - 1) / page * page;
-}
-
-}  // namespace
-
 void* allocate_large(std::size_t bytes) {
-  const std::size_t size = page_rounded(bytes);
-  // Mapped beyond the end by one huge page, so that an aligned start can be cut out of it.
-  const std::size_t span = size + kHugePage;
-  auto* base = static_cast<std::uint8_t*>(mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  if (base == MAP_FAILED) return nullptr;
-  const std::size_t lead = (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) % kHugePage;
-  if (lead) munmap(base, lead);
-  munmap(base + lead + size, span - lead - size);
-  void* p = base + lead;
+  const std::size_t rounded = whole_huge_pages(bytes);
+  void* p = std::aligned_alloc(kHugePage, rounded);
+#if defined(MADV_HUGEPAGE)
+  if (p) madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages nothing changes
+#endif
   return p;
 }
 
-void release_large(void* p, std::size_t bytes) { munmap(p, page_rounded(bytes)); }
-
-void prefer_huge_pages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-  // Only the huge pages that lie wholly inside the buffer: a huge page is resident as a whole, so
-  // one that reached past the end would hold memory the buffer never uses.
-  const auto from = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
-  const auto to = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kHugePage * kHugePage;
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
-#endif
-}
+void release_large(void* p) { std::free(p); }
 
 #endif
 

@@ -8,19 +8,14 @@ namespace tessar::io {
 // The lower of the machine's physical memory and the process's address-space limit.
 std::uint64_t memory_available();
 
-// Buffers of this size and above are mapped on their own, aligned to a huge page, and returned to
-// the system when released.
+// Buffers of this size and above are aligned to (and sized in) whole huge pages.
 inline constexpr std::size_t kHugePage = std::size_t(2) << 20;
-inline constexpr std::size_t kLargeFrom = kHugePage;
+inline constexpr std::size_t kLargeFrom = 4 * kHugePage;
 
-// `bytes` (at least kLargeFrom) of uninitialised memory; null when the memory is not there.
-// Released only by release_large with the same size.
+// `bytes` (at least kLargeFrom) of uninitialised memory that asks for huge pages where the system
+// grants them on request: first touching a large log image page by page costs more than
+// inflating it. Null when the memory is not there. Released only by release_large.
 void* allocate_large(std::size_t bytes);
-void release_large(void* p, std::size_t bytes);
-
-// Asks for huge pages behind a buffer about to be written in full (a log image), where the system
-// grants them on request: faulting a fresh buffer in page by page costs a small log about as much
-// as inflating it. Advice only; without huge pages nothing changes.
-void prefer_huge_pages(void* p, std::size_t bytes);
+void release_large(void* p);
 
 }  // namespace tessar::io

@@ -30,9 +30,8 @@ struct DefaultInitAllocator : std::allocator<T> {
     return static_cast<T*>(p);
   }
   void deallocate(T* p, std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < io::kLargeFrom) return std::allocator<T>::deallocate(p, n);
-    io::release_large(p, bytes);
+    if (n * sizeof(T) < io::kLargeFrom) return std::allocator<T>::deallocate(p, n);
+    io::release_large(p);
   }
 
   template <class U>

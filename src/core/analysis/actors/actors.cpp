@@ -1,7 +1,6 @@
 #include "analysis/actors/actors.hpp"
 
 #include "analysis/input.hpp"
-#include "io/memory.hpp"
 
 namespace tessar::analysis {
 
@@ -77,7 +76,6 @@ LargeArray<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> ev
     return k ? pairs[*k] : none;
   };
   LargeArray<EventSides> sides(events.size());
-  io::prefer_huge_pages(sides.data(), sides.size() * sizeof(EventSides));
   std::uint64_t last_src = 0, last_dst = 0;
   Pair src = lookup(0), dst = src;
   for (std::size_t i = 0; i < events.size(); ++i) {
