@@ -17,18 +17,15 @@ constexpr std::uint64_t kToleranceMs = 300;
 
 struct AgentSpan {
   std::uint64_t addr;
-  std::uint64_t first_time = 0;
+  // Empty (first after last) until the agent is observed: widening needs no test for that.
+  std::uint64_t first_time = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t last_time = 0;
-  bool has_last = false;
   std::uint16_t instance_id = 0;
+
+  bool observed() const { return first_time <= last_time; }
 };
 
 void widen(AgentSpan& span, std::uint64_t time) {
-  if (!span.has_last) {
-    span.first_time = span.last_time = time;
-    span.has_last = true;
-    return;
-  }
   span.first_time = std::min(span.first_time, time);
   span.last_time = std::max(span.last_time, time);
 }
@@ -81,7 +78,7 @@ void resolve(const std::vector<std::size_t>& pending, std::span<CombatEvent> eve
                                  : t + kToleranceMs;
     for (std::uint32_t s : group->second) {
       AgentSpan& span = spans[s];
-      if (!span.has_last || span.first_time > hi || span.last_time < lo) continue;
+      if (!span.observed() || span.first_time > hi || span.last_time < lo) continue;
       (source ? e.src_agent : e.dst_agent) = span.addr;
       widen(span, t);
       break;
