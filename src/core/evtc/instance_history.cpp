@@ -10,14 +10,20 @@ namespace {
 
 constexpr std::size_t kInstanceIds = 65536;
 
-void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t time, std::uint64_t agent) {
-  if (!list.empty() && list.back().agent == agent) return;
-  if (!list.empty() && time < list.back().time) {
-    // Events are only roughly time-ordered; keep the list sorted so look-ups can bisect.
-    auto at = std::upper_bound(list.begin(), list.end(), time,
-                               [](std::uint64_t t, const InstanceHistory::Entry& e) { return t < e.time; });
-    list.insert(at, {time, agent});
-    return;
+// Events are only roughly time-ordered; keep the list sorted so look-ups can bisect.
+[[gnu::noinline]] void insert_in_order(std::vector<InstanceHistory::Entry>& list, std::uint64_t time,
+                                       std::uint64_t agent) {
+  auto at = std::upper_bound(list.begin(), list.end(), time,
+                             [](std::uint64_t t, const InstanceHistory::Entry& e) { return t < e.time; });
+  list.insert(at, {time, agent});
+}
+
+// Called twice per event: the common cases (the id's agent repeats, or a later entry) stay inline.
+inline void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t time, std::uint64_t agent) {
+  if (!list.empty()) {
+    const InstanceHistory::Entry& last = list.back();
+    if (last.agent == agent) return;
+    if (time < last.time) return insert_in_order(list, time, agent);
   }
   list.push_back({time, agent});
 }
