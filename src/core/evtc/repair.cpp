@@ -49,7 +49,9 @@ struct LastSpan {
   std::uint32_t index = 0;
 };
 
-void observe(SpanTable& table, LastSpan& last, std::uint64_t addr, std::uint16_t instance_id, std::uint64_t time) {
+// Runs twice per event of a log that misses agents: inlined, the repeated agent costs a compare.
+[[gnu::always_inline]] inline void observe(SpanTable& table, LastSpan& last, std::uint64_t addr,
+                                           std::uint16_t instance_id, std::uint64_t time) {
   if (addr != last.addr) {
     last = LastSpan{addr, table.find_or_add(addr)};
   }
