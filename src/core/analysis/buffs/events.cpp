@@ -259,6 +259,12 @@ BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::str
   BuffEvents out;
   out.reserve(events.size());
   StackHistory stacks;
+  // The tracked ids whose removals the correction may rewrite, decided once per id, not per event.
+  std::vector<std::uint32_t> corrected_ids;
+  for (const std::uint32_t id : tracked.ids()) {
+    if (corrected_kind(id)) corrected_ids.push_back(id);
+  }
+  const BuffIdSet corrected(corrected_ids);
   for (const auto& e : events) {
     if (correct && (e.is_statechange == kStackActive || e.is_statechange == kStackReset)) stacks.has_stack_events = true;
     if (!tracked.contains(e.skill_id)) continue;
@@ -267,7 +273,7 @@ BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::str
     if (!evtc::within_reach(window, e.time)) continue;
     auto b = new_encoding ? new_encoding_event(e, history) : classic_event(e, history);
     if (b) out.push_back(*b);
-    if (correct && corrected_kind(e.skill_id)) stacks.collect(e, new_encoding, base_from_value);
+    if (correct && corrected.contains(e.skill_id)) stacks.collect(e, new_encoding, base_from_value);
   }
   if (correct) stacks.correct(out);
   return out;
