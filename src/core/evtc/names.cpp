@@ -100,6 +100,12 @@ std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // A run of ASCII (most names, and the zero padding of fixed fields) is copied in one piece.
+    std::size_t run = i;
+    while (run < bytes.size() && bytes[run] < 0x80) ++run;
+    out.append(reinterpret_cast<const char*>(bytes.data() + i), run - i);
+    i = run;
+    if (i == bytes.size()) break;
     const int len = utf8_sequence(bytes.data() + i, bytes.size() - i);
     if (len > 0) {
       out.append(reinterpret_cast<const char*>(bytes.data() + i), std::size_t(len));
