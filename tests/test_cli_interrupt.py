@@ -40,9 +40,12 @@ def test_ctrl_c_stops_a_parallel_run_without_partial_files_or_orphans(tmp_path):
     for i in range(1, LOGS):
         os.link(logs / "0.zevtc", logs / f"{i}.zevtc")
     out = tmp_path / "out"
-    # A session of its own, like a shell's foreground job: Ctrl-C reaches every process in it.
+    # A session of its own, like a shell's foreground job: Ctrl-C reaches every process in it. A
+    # job a script starts in the background inherits Ctrl-C ignored, and Python keeps an ignored
+    # SIGINT ignored; a foreground job has the default, so the child gets that back.
     child = subprocess.Popen([sys.executable, "-m", "tessar_cli", "parse", str(logs), "-o", str(out), "-j", "2"],
-                             env=child_env(), stderr=subprocess.PIPE, text=True, start_new_session=True)
+                             env=child_env(), stderr=subprocess.PIPE, text=True, start_new_session=True,
+                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     try:
         deadline = time.monotonic() + 120
         while not any(out.glob("*.json")):  # interrupt once the workers are busy
