@@ -9,8 +9,7 @@ from pathlib import Path
 import pytest
 
 import tessar
-
-FLAG_NAMES = ("replay", "skill_damage", "timeseries", "missiles", "rotation", "modifiers")
+from tessar_cli.worker import FLAGS as FLAG_NAMES
 
 # Default flags, each flag alone, every flag, and the EI document with every flag.
 FLAG_SETS = ((), *((f"--{name}",) for name in FLAG_NAMES), ("--all",), ("--ei", "--all"))

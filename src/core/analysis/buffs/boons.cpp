@@ -1,10 +1,12 @@
 #include "analysis/buffs/boons.hpp"
 
+#include <array>
 #include <string>
 
 #include "analysis/buffs/events.hpp"
 #include "analysis/buffs/generation.hpp"
 #include "analysis/buffs/simulator.hpp"
+#include "evtc/game_ids.hpp"
 
 namespace tessar::analysis {
 
@@ -19,22 +21,15 @@ std::vector<std::uint8_t> player_subgroups(const AnalysisInput& in) {
 
 }  // namespace
 
-PlayerBoonLists player_boon_lists(const evtc::ParsedLog& log, const evtc::InstanceHistory& history,
-                                  const ActorLookups& actors) {
-  std::array<std::uint32_t, evtc::kBoons.size()> ids{};
-  for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
-  PlayerBoonLists out;
-  const BuffEvents events = build_buff_events(log.events, log.build, history, BuffIdSet(ids), &out.capacities);
-  out.event_count = events.size();
-  out.groups = group_buff_events(events, ids, actors.player_alias, actors.player_keys.size(), &actors);
-  return out;
-}
-
 std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records, const BoonReader& reader) {
   const std::size_t players = records.size();
-  // Sources are player actor keys, so generation counts all of a player's agents as one. The
+  std::array<std::uint32_t, evtc::kBoons.size()> ids{};
+  for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
+  CapacityMap capacities;
+  const BuffEvents events = build_buff_events(in.events, in.log.build, in.history, BuffIdSet(ids), &capacities);
+  // Sources become player actor keys, so generation counts all of a player's agents as one. The
   // stack counts for uptime do not look at sources, so one grouping serves both.
-  const PlayerBoonLists boons = player_boon_lists(in.log, in.history, in.actors);
+  const GroupedBuffEvents groups = group_buff_events(events, ids, in.actors.player_alias, players, &in.actors);
   const FightWindow window = fight_window(in.events);
   const std::int64_t end_time = window.end;
 
@@ -50,15 +45,20 @@ std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records, const 
 
   GenerationTotals totals(players);
   std::vector<std::array<Uptime, evtc::kBoons.size()>> uptime(players);
-  boons.for_each(players, [&](std::size_t p, std::size_t b, std::uint32_t capacity, std::span<const BuffEvent> list) {
-    const evtc::BoonRow& boon = evtc::kBoons[b];
-    const StackTimeline stacks = simulate_stacks(list, capacity, boon.intensity, end_time);
-    uptime[p][b] = uptime_of(stacks, window);
-    const SourcePriority& order = boon.id == evtc::kRegenerationId ? by_healing_power : no_priority;
-    const AttributedStacks attributed = simulate_attributed(list, capacity, boon.intensity, end_time, order);
-    if (reader) reader(BoonSimulation{p, b, capacity, list, end_time, stacks, attributed});
-    totals.add(p, b, attributed, source_player);
-  });
+  for (std::size_t p = 0; p < players; ++p) {
+    for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
+      const auto list = groups.of(p, b);
+      if (list.empty()) continue;
+      const evtc::BoonRow& boon = evtc::kBoons[b];
+      const std::uint32_t capacity = boon_capacity(boon.id, capacities);
+      const StackTimeline stacks = simulate_stacks(list, capacity, boon.intensity, end_time);
+      uptime[p][b] = uptime_of(stacks, window);
+      const SourcePriority& order = boon.id == evtc::kRegenerationId ? by_healing_power : no_priority;
+      const AttributedStacks attributed = simulate_attributed(list, capacity, boon.intensity, end_time, order);
+      if (reader) reader(BoonSimulation{p, b, capacity, list, end_time, stacks, attributed});
+      totals.add(p, b, attributed, source_player);
+    }
+  }
 
   totals.finish();
 
@@ -75,7 +75,7 @@ std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records, const 
       records[p].boons.push_back(std::move(out));
     }
   }
-  return boons.event_count;
+  return events.size();
 }
 
 }  // namespace tessar::analysis

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,15 @@ double gain_for(const ModifierDef& d, std::int32_t u) {
   }
 }
 
+// The share of a hit's damage a definition claims for u units: p / (p + 100), or all of it for a
+// counter; nothing when its stack mode skips or the share is 0.
+std::optional<double> gain_fraction(const ModifierDef& d, std::int32_t u) {
+  const double gain = gain_for(d, u);
+  const double fraction = d.counter ? 1.0 : gain / (gain + 100.0);
+  if (std::isnan(gain) || fraction == 0.0 || std::isnan(fraction)) return std::nullopt;
+  return fraction;
+}
+
 struct Figures {
   std::uint32_t hit_count = 0;
   std::uint32_t total_hit_count = 0;
@@ -398,9 +408,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     for (std::size_t i = 0; i < read; ++i) {
       if (!stacks.never_on_player(player, p.buff_pos[i])) return false;
     }
-    const double gain = gain_for(d, 0);
-    const double fraction = d.counter ? 1.0 : gain / (gain + 100.0);
-    return std::isnan(gain) || fraction == 0.0 || std::isnan(fraction);
+    return !gain_fraction(d, 0);
   };
   std::vector<Gated> live(player_count);
   for (std::size_t i = 0; i < player_count; ++i) {
@@ -536,9 +544,9 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
         } else if (kind == kGatedBuffList) {
           continue;  // no catalogued definition gates its buffs
         }
-        const double gain = gain_for(d, units);
-        fraction = d.counter ? 1.0 : gain / (gain + 100.0);
-        if (std::isnan(gain) || fraction == 0.0 || std::isnan(fraction)) continue;
+        const std::optional<double> share = gain_fraction(d, units);
+        if (!share) continue;
+        fraction = *share;
       }
       if (!std::all_of(d.predicates.begin(), d.predicates.begin() + d.predicate_count, predicate_holds)) continue;
 
