@@ -117,7 +117,7 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
   r.players.reserve(context.players.size());
   for (const auto& a : context.players) r.players.push_back(make_player(a));
 
-  const analysis::EnemyFindings found = analysis::analyse(log, context, history, options, r, boon_reader);
+  const analysis::EnemyFindings found = analysis::analyse(log, context, history, options, ei, r, boon_reader);
   for (std::size_t i = 0; i < r.players.size(); ++i) {
     r.players[i].instance_id = find_in(found.instance_ids, r.players[i].actor_key);
   }

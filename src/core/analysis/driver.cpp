@@ -38,8 +38,8 @@ std::map<std::uint64_t, std::uint16_t> actor_instance_ids(const wvw::FightContex
 }  // namespace
 
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                      const evtc::InstanceHistory& history, const AnalysisOptions& options, report::Report& report,
-                      const BoonReader& boon_reader) {
+                      const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
+                      report::Report& report, const BoonReader& boon_reader) {
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
   const ActorLookups actors = build_actor_lookups(context);
@@ -57,7 +57,8 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   DamagePass damage(in);
   EngagementPass engagement_pass(in);
   DefensesPass defenses;
-  TimelinePass timeline(in);
+  std::optional<TimelinePass> timeline;
+  if (!ei) timeline.emplace(in);
   // The flags' passes read the same blocks: per-second series, skill tables and per-target
   // records feed nothing else, so they run only when their blocks are kept.
   std::optional<PlayerSeriesPass> series;
@@ -79,7 +80,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
     compute_support(in, block, players);
     compute_hit_stats(in, block, players);
     defenses.scan(in, block, players);
-    timeline.scan(in, block);
+    if (timeline) timeline->scan(in, block);
     if (series) series->scan(in, block);
     if (skill_damage) {
       skill_damage->scan(in, block);
@@ -90,7 +91,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   // or not the flags keep those blocks.
   std::set<std::uint32_t> skill_ids = damage.finish(in, players);
   Engagement engagement = engagement_pass.finish(in, players);
-  report.timeline = timeline.finish(in);
+  if (timeline) report.timeline = timeline->finish(in);
 
   const ContributionDamage contribution_damage = compute_contribution(in, down_events, players);
 

@@ -27,10 +27,11 @@ struct EnemyFindings {
 // context, in its order, their identity already set), the timeline, the warnings and the skill
 // map. The per-second series, the skill tables and the per-target records are built only when
 // their flag keeps them; every other pass always runs (rotations feed the aftercast sums), and the
-// flags decide which optional blocks the players keep. `boon_reader` is handed to the boon pass
-// (see compute_boons).
+// flags decide which optional blocks the players keep. `ei`: the Report feeds the EI document,
+// which has no squad timeline, so none is built. `boon_reader` is handed to the boon pass (see
+// compute_boons).
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                      const evtc::InstanceHistory& history, const AnalysisOptions& options, report::Report& report,
-                      const BoonReader& boon_reader = {});
+                      const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
+                      report::Report& report, const BoonReader& boon_reader = {});
 
 }  // namespace tessar::analysis
