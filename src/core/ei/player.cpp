@@ -157,31 +157,36 @@ Value buff_uptimes(const PlayerOut& p, const Mapping& m) {
 // How many of the twelve boons the player carried, at every time any of them changed; absent when
 // none of them has a series.
 std::optional<Value> boons_states(const PlayerOut& p, const report::BoonStates& states) {
-  std::vector<const report::StepSeries*> series;
+  // The count changes only where a boon starts or stops being carried: each series gives +1 or -1
+  // at those times, and the sweep adds up the changes of one time before comparing.
+  struct Flip {
+    std::int64_t time;
+    int change;
+  };
+  std::vector<Flip> flips;
+  bool any = false;
   for (const evtc::BoonRow& b : evtc::kBoons) {
     const auto it = states.stacks.find({p.actor_key, b.id});
-    if (it != states.stacks.end()) series.push_back(&it->second);
-  }
-  if (series.empty()) return std::nullopt;
-  std::vector<std::int64_t> times;
-  for (const auto* s : series) {
-    for (const auto& point : *s) times.push_back(point.time);
-  }
-  std::sort(times.begin(), times.end());
-  times.erase(std::unique(times.begin(), times.end()), times.end());
-  std::vector<std::size_t> cursors(series.size(), 0);
-  json::NumberRows out{2, {json::Number(std::uint64_t(0)), json::Number(std::uint64_t(0))}};
-  std::uint64_t previous = 0;
-  for (std::int64_t t : times) {
-    std::uint64_t carried = 0;
-    for (std::size_t i = 0; i < series.size(); ++i) {
-      const report::StepSeries& s = *series[i];
-      while (cursors[i] < s.size() && s[cursors[i]].time <= t) ++cursors[i];
-      if (cursors[i] > 0 && s[cursors[i] - 1].value > 0) ++carried;
+    if (it == states.stacks.end()) continue;
+    any = true;
+    bool carried = false;
+    for (const report::StepPoint& point : it->second) {
+      if ((point.value > 0) != carried) {
+        carried = !carried;
+        flips.push_back({point.time, carried ? 1 : -1});
+      }
     }
+  }
+  if (!any) return std::nullopt;
+  std::sort(flips.begin(), flips.end(), [](const Flip& a, const Flip& b) { return a.time < b.time; });
+  json::NumberRows out{2, {json::Number(std::uint64_t(0)), json::Number(std::uint64_t(0))}};
+  std::int64_t carried = 0, previous = 0;
+  for (std::size_t i = 0; i < flips.size();) {
+    const std::int64_t t = flips[i].time;
+    for (; i < flips.size() && flips[i].time == t; ++i) carried += flips[i].change;
     if (carried != previous) {
       out.items.push_back(json::number_of(signed_int(t)));
-      out.items.push_back(json::Number(carried));
+      out.items.push_back(json::Number(std::uint64_t(carried)));
     }
     previous = carried;
   }
