@@ -6,6 +6,7 @@ import struct
 
 import pytest
 
+import synthetic
 import tessar
 from builder import SC, Log, zevtc
 from reallogs import all_real_logs, real_log
@@ -645,3 +646,29 @@ def test_every_real_log_gives_a_json_document_with_every_flag(path):
     for player in doc["players"]:
         for key in ("statsTargets", "targetDamageDist", "targetDamage1S", "dpsTargets"):
             assert len(player[key]) == len(doc["targets"])
+
+
+MODIFIER_KEYS = ["damageModifiers", "damageModifiersTarget", "incomingDamageModifiers",
+                 "incomingDamageModifiersTarget"]
+
+
+def without_modifiers(doc):
+    doc = dict(doc, players=[{k: v for k, v in p.items() if k not in MODIFIER_KEYS} for p in doc["players"]])
+    doc.pop("damageModMap")
+    return doc
+
+
+@pytest.mark.parametrize("build", [synthetic.CLASSIC_BUILD, synthetic.NEW_BUILD])
+def test_buff_readers_agree_whatever_else_the_call_reads(tmp_path, build):
+    # One buff event list serves the boons, the modifiers and the enemies' conditions, tracking
+    # whatever the flags ask for; no reader's figures may depend on the others being on.
+    path = tmp_path / "fight.zevtc"
+    synthetic.write(path, events=30_000, seed=3, build=build)
+    both = tessar.parse_file_ei(str(path), timeseries=True, modifiers=True)
+    series_only = tessar.parse_file_ei(str(path), timeseries=True)
+    modifiers_only = tessar.parse_file_ei(str(path), modifiers=True)
+    assert any(t["buffs"] for t in series_only["targets"])
+    assert without_modifiers(both) == series_only
+    assert both["damageModMap"] == modifiers_only["damageModMap"]
+    for a, b in zip(both["players"], modifiers_only["players"]):
+        assert {k: a[k] for k in MODIFIER_KEYS} == {k: b[k] for k in MODIFIER_KEYS}

@@ -108,16 +108,28 @@ report::Enemy make_enemy(const wvw::OtherActor& a, const analysis::EnemyFindings
 }
 
 // `ei`: the Report feeds the EI document, whose modifier figures are also kept per enemy.
+// `conditions_buffs`, when given, receives the call's buff event list, with the condition ids
+// tracked, for the enemies' condition states; otherwise the list goes once the Report's passes
+// are done with it.
 report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightContext& context,
                                const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
-                               const analysis::BoonReader& boon_reader = {}) {
+                               const analysis::BoonReader& boon_reader = {},
+                               analysis::BuffEventList* conditions_buffs = nullptr) {
   report::Report r;
   r.tessar_version = kLibraryVersion;
   r.encounter = make_encounter(context);
   r.players.reserve(context.players.size());
   for (const auto& a : context.players) r.players.push_back(make_player(a));
 
-  const analysis::EnemyFindings found = analysis::analyse(log, context, history, options, ei, r, boon_reader);
+  analysis::BuffEventList buffs;
+  const analysis::BuffIdSet buff_ids = analysis::tracked_buff_ids(log, context, options, conditions_buffs != nullptr);
+  const analysis::EnemyFindings found =
+      analysis::analyse(log, context, history, options, ei, r, buff_ids, buffs, boon_reader);
+  // The modifiers read the buff list too; it is released (or handed on) before the other
+  // optional passes run.
+  if (options.modifiers) analysis::compute_damage_mods(log, context, history, buffs, ei, r);
+  if (conditions_buffs) *conditions_buffs = std::move(buffs);
+  buffs = {};
   for (std::size_t i = 0; i < r.players.size(); ++i) {
     r.players[i].instance_id = find_in(found.instance_ids, r.players[i].actor_key);
   }
@@ -136,7 +148,6 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
   // so the EI path does not build them.
   if (options.replay && !ei) r.replay = analysis::build_replay(log, context, kReplayPollMs);
   if (options.missiles && !ei) r.missiles = analysis::compute_missiles(log, context);
-  if (options.modifiers) analysis::compute_damage_mods(log, context, history, ei, r);
   return r;
 }
 
@@ -183,8 +194,11 @@ Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOpti
     // The boon states are read off the boon pass's simulations as it runs.
     std::optional<analysis::BoonStatesBuilder> boon_states;
     if (options.timeseries) boon_states.emplace(log, context);
-    report = assemble_report(log, context, history, options, true, boon_states ? boon_states->reader() : nullptr);
-    supplements = analysis::build_ei_supplements(log, context, history, options);
+    // Only the enemies' condition states, built with `timeseries`, read the buff list after the Report.
+    analysis::BuffEventList buffs;
+    report = assemble_report(log, context, history, options, true, boon_states ? boon_states->reader() : nullptr,
+                             options.timeseries ? &buffs : nullptr);
+    supplements = analysis::build_ei_supplements(log, context, history, options, std::move(buffs));
     if (boon_states) supplements.boon_states = std::move(*boon_states).finish();
   }
   log = evtc::ParsedLog{};

@@ -5,8 +5,10 @@
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/buffs/boons.hpp"
+#include "analysis/buffs/target_conditions.hpp"
 #include "analysis/damage/damage.hpp"
 #include "analysis/damage/engagement.hpp"
+#include "analysis/damage_mods/damage_mods.hpp"
 #include "analysis/downs/downs.hpp"
 #include "analysis/input.hpp"
 #include "analysis/series/rotation.hpp"
@@ -37,9 +39,22 @@ std::map<std::uint64_t, std::uint16_t> actor_instance_ids(const wvw::FightContex
 
 }  // namespace
 
+BuffIdSet tracked_buff_ids(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                           const AnalysisOptions& options, bool conditions) {
+  std::vector<std::uint32_t> ids;
+  for (const evtc::BoonRow& b : evtc::kBoons) ids.push_back(b.id);
+  if (options.modifiers) {
+    const std::vector<std::uint32_t> read = modifier_buff_ids(log, context);
+    ids.insert(ids.end(), read.begin(), read.end());
+  }
+  if (conditions) ids.insert(ids.end(), condition_ids().ids().begin(), condition_ids().ids().end());
+  return BuffIdSet(ids);
+}
+
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
                       const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
-                      report::Report& report, const BoonReader& boon_reader) {
+                      report::Report& report, const BuffIdSet& buff_ids, BuffEventList& buffs,
+                      const BoonReader& boon_reader) {
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
   const ActorLookups actors = build_actor_lookups(context);
@@ -119,13 +134,14 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
     if (options.rotation) players[i].rotation = std::move(rotation[i]);
   }
 
-  // The boons read no event sides, and their buff events are the largest lists of a parse: the
+  // The boons read no event sides, and the buff events are the largest lists of a parse: the
   // sides (a quarter of the log image) are released first, and the boons get an input without them.
   LargeArray<EventSides>().swap(sides);
   AnalysisInput without_sides = in;
   without_sides.sides = {};
-  const std::size_t buff_event_count = compute_boons(without_sides, players, boon_reader);
-  report.warnings = build_warnings(log.build, in.new_encoding, buff_event_count, healing_present);
+  buffs = build_buff_events(events, log.build, history, buff_ids);
+  const std::size_t boon_event_count = compute_boons(without_sides, buffs, players, boon_reader);
+  report.warnings = build_warnings(log.build, in.new_encoding, boon_event_count, healing_present);
 
   return EnemyFindings{std::move(engagement.engaged_enemies), std::move(engagement.enemy_damage_to_squad),
                        actor_instance_ids(context, history)};

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "analysis/buffs/boons.hpp"
+#include "analysis/buffs/events.hpp"
 #include "analysis/options.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
@@ -23,15 +24,23 @@ struct EnemyFindings {
   std::map<std::uint64_t, std::uint16_t> instance_ids;
 };
 
+// Every buff id a call reads: the boons always, the modifiers' buffs with `modifiers`, and the
+// conditions when `conditions` asks for the enemies' condition states. One list of their events
+// serves every reader.
+BuffIdSet tracked_buff_ids(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                           const AnalysisOptions& options, bool conditions);
+
 // Fills the statistics of `report`: every block of its players (one per player actor of the
 // context, in its order, their identity already set), the timeline, the warnings and the skill
 // map. The per-second series, the skill tables and the per-target records are built only when
 // their flag keeps them; every other pass always runs (rotations feed the aftercast sums), and the
 // flags decide which optional blocks the players keep. `ei`: the Report feeds the EI document,
-// which has no squad timeline, so none is built. `boon_reader` is handed to the boon pass (see
-// compute_boons).
+// which has no squad timeline, so none is built. The buff event list of `buff_ids` (which hold the
+// boons) is built for the boon pass and left in `buffs` for the caller's later readers.
+// `boon_reader` is handed to the boon pass (see compute_boons).
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
                       const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
-                      report::Report& report, const BoonReader& boon_reader = {});
+                      report::Report& report, const BuffIdSet& buff_ids, BuffEventList& buffs,
+                      const BoonReader& boon_reader = {});
 
 }  // namespace tessar::analysis

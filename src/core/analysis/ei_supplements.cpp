@@ -31,11 +31,16 @@ std::map<std::uint64_t, std::vector<report::TargetHitCounts>> hit_counts(const e
 }  // namespace
 
 report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                                           const evtc::InstanceHistory& history, const AnalysisOptions& options) {
+                                           const evtc::InstanceHistory& history, const AnalysisOptions& options,
+                                           BuffEventList buffs) {
   const std::span<const evtc::CombatEvent> events = log.events;
   report::EiSupplements s;
   s.skill_damage = options.skill_damage;
   s.timeseries = options.timeseries;
+  // First, so that the buff event list, one of the largest of the call, goes before the others
+  // are built.
+  if (options.timeseries) s.target_conditions = compute_target_conditions(events, buffs, context);
+  buffs = {};
   s.activity = build_activity_records(events, context);
   if (options.replay) s.replay = build_ei_replay(events, context);
   if (!options.skill_damage && !options.timeseries) return s;
@@ -46,7 +51,6 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
     s.enemy_series = compute_enemy_series(events, context.duration_ms, history, actors);
   }
   if (options.skill_damage) s.enemy_skills = compute_enemy_distribution(events, evtc::new_event_encoding(log.build), actors);
-  if (options.timeseries) s.target_conditions = compute_target_conditions(events, log.build, history, context);
   s.healing_detail = healing_detail(events, history, actors, context.duration_ms, log_start);
   if (options.skill_damage) {
     s.minions = summarize_minions(log, actors, history);

@@ -2,6 +2,7 @@
 // feeds, with its own look-ups built from the fight context. The boon states are not made here:
 // the caller reads them off the boon pass (BoonStatesBuilder).
 #pragma once
+#include "analysis/buffs/events.hpp"
 #include "analysis/options.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
@@ -10,7 +11,10 @@
 
 namespace tessar::analysis {
 
+// `buffs` is the call's buff event list; with `timeseries` it must track the condition ids. It is
+// released as soon as the enemies' condition states are built.
 report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                                           const evtc::InstanceHistory& history, const AnalysisOptions& options);
+                                           const evtc::InstanceHistory& history, const AnalysisOptions& options,
+                                           BuffEventList buffs);
 
 }  // namespace tessar::analysis

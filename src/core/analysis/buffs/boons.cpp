@@ -1,5 +1,6 @@
 #include "analysis/buffs/boons.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -21,12 +22,13 @@ std::vector<std::uint8_t> player_subgroups(const AnalysisInput& in) {
 
 }  // namespace
 
-std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records, const BoonReader& reader) {
+std::size_t compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRecords records,
+                          const BoonReader& reader) {
   const std::size_t players = records.size();
   std::array<std::uint32_t, evtc::kBoons.size()> ids{};
   for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
-  CapacityMap capacities;
-  const BuffEvents events = build_buff_events(in.events, in.log.build, in.history, BuffIdSet(ids), &capacities);
+  const CapacityMap& capacities = buffs.capacities;
+  const std::span<const BuffEvent> events(buffs.events.data(), buffs.events.size());
   // Sources become player actor keys, so generation counts all of a player's agents as one. The
   // stack counts for uptime do not look at sources, so one grouping serves both.
   const GroupedBuffEvents groups = group_buff_events(events, ids, in.actors.player_alias, players, &in.actors);
@@ -75,7 +77,9 @@ std::size_t compute_boons(const AnalysisInput& in, PlayerRecords records, const 
       records[p].boons.push_back(std::move(out));
     }
   }
-  return events.size();
+  const BuffIdSet boon_ids(ids);
+  return std::size_t(std::count_if(events.begin(), events.end(),
+                                   [&](const BuffEvent& e) { return boon_ids.contains(e.buff_id); }));
 }
 
 }  // namespace tessar::analysis

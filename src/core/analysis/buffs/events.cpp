@@ -101,6 +101,14 @@ std::optional<BuffEvent> new_encoding_event(const evtc::CombatEvent& e, const ev
   }
 }
 
+// One buff-information state change: records its buff's capacity when it states one.
+void note_buff_capacity(const evtc::CombatEvent& e, CapacityMap& capacities) {
+  // The maximum stack count travels in the master-instance field of these state changes.
+  if (e.src_master_instance_id != 0) {
+    capacities[e.skill_id] = std::min<std::uint32_t>(e.src_master_instance_id, kMaxCapacity);
+  }
+}
+
 // ---- remaining-duration correction ----
 //
 // Since mid-2021 the game reports some single-stack removals of intensity buffs with a sentinel
@@ -241,22 +249,15 @@ bool BuffIdSet::contains(std::uint32_t id) const {
   return std::binary_search(ids_.begin(), ids_.end(), id);
 }
 
-void note_buff_capacity(const evtc::CombatEvent& e, CapacityMap& capacities) {
-  // The maximum stack count travels in the master-instance field of these state changes.
-  if (e.src_master_instance_id != 0) {
-    capacities[e.skill_id] = std::min<std::uint32_t>(e.src_master_instance_id, kMaxCapacity);
-  }
-}
-
-BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                         const evtc::InstanceHistory& history, const BuffIdSet& tracked,
-                                         CapacityMap* capacities) {
+BuffEventList build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
+                                const evtc::InstanceHistory& history, const BuffIdSet& tracked) {
   const bool new_encoding = evtc::new_event_encoding(build);
   const bool correct = eight_digits(build) && build > std::string_view("20210529");
   const bool base_from_value = build < std::string_view("20231107");
   const evtc::TimeWindow window = evtc::time_window(events);
   // Room for every event up front: only the part the list fills is ever touched.
-  BuffEvents out;
+  BuffEventList list;
+  BuffEvents& out = list.events;
   out.reserve(events.size());
   StackHistory stacks;
   // The tracked ids whose removals the correction may rewrite, decided once per id, not per event.
@@ -269,14 +270,14 @@ BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::str
     if (correct && (e.is_statechange == kStackActive || e.is_statechange == kStackReset)) stacks.has_stack_events = true;
     if (!tracked.contains(e.skill_id)) continue;
     // Buff information carries no time (recorders write 0); everything else here is timed.
-    if (capacities && e.is_statechange == kBuffInformation) note_buff_capacity(e, *capacities);
+    if (e.is_statechange == kBuffInformation) note_buff_capacity(e, list.capacities);
     if (!evtc::within_reach(window, e.time)) continue;
     auto b = new_encoding ? new_encoding_event(e, history) : classic_event(e, history);
     if (b) out.push_back(*b);
     if (correct && corrected.contains(e.skill_id)) stacks.collect(e, new_encoding, base_from_value);
   }
   if (correct) stacks.correct(out);
-  return out;
+  return list;
 }
 
 }  // namespace tessar::analysis

@@ -51,16 +51,19 @@ using CapacityMap = std::map<std::uint32_t, std::uint32_t>;
 // A log's buff events: a large list, grown without copies into huge pages where granted.
 using BuffEvents = LargeArray<BuffEvent>;
 
+// The buff events of one call and the capacities the log states for their buffs. A call builds
+// it once, for every id its passes read, and each pass picks its own ids out of it: an id's events
+// and capacity do not depend on which other ids were tracked.
+struct BuffEventList {
+  BuffEvents events;
+  CapacityMap capacities;
+};
+
 // The buff events of the tracked ids, in log order, with the remaining-duration correction
 // already applied; events timed out of the fight's reach (evtc::within_reach) are not read.
 // `events` is the whole event list; `build` is the header's build text; it picks the encoding.
-// When `capacities` is given it is filled in the same pass (see build_capacity_map), saving a
-// scan of a big log.
-BuffEvents build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                         const evtc::InstanceHistory& history, const BuffIdSet& tracked,
-                                         CapacityMap* capacities = nullptr);
-
-// One buff-information state change: records its buff's capacity when it states one.
-void note_buff_capacity(const evtc::CombatEvent& e, CapacityMap& capacities);
+// The capacities are gathered in the same pass, saving a scan of a big log.
+BuffEventList build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
+                                const evtc::InstanceHistory& history, const BuffIdSet& tracked);
 
 }  // namespace tessar::analysis

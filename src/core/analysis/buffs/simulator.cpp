@@ -321,14 +321,6 @@ void run(std::span<const BuffEvent> events, std::uint32_t capacity, bool intensi
 
 }  // namespace
 
-CapacityMap build_capacity_map(std::span<const evtc::CombatEvent> events, const BuffIdSet& tracked) {
-  CapacityMap map;
-  for (const auto& e : events) {
-    if (e.is_statechange == kBuffInformation && tracked.contains(e.skill_id)) note_buff_capacity(e, map);
-  }
-  return map;
-}
-
 std::uint32_t default_buff_capacity(std::uint32_t buff_id) {
   for (const evtc::BoonRow& b : evtc::kBoons) {
     if (b.id == buff_id) return b.default_capacity;

@@ -9,9 +9,8 @@
 //
 // Typical use for a set of buffs (conditions on enemies, say):
 //   BuffIdSet ids{720, 736, ...};
-//   CapacityMap caps;
-//   auto events = build_buff_events(in.events, in.log.build, in.history, ids, &caps);
-//   auto groups = group_buff_events(events, ids.ids(), in.actors.enemy_alias, in.actors.enemy_keys.size(),
+//   BuffEventList list = build_buff_events(in.events, in.log.build, in.history, ids);
+//   auto groups = group_buff_events(list.events, ids.ids(), in.actors.enemy_alias, in.actors.enemy_keys.size(),
 //                                   &in.actors);  // sources become player actor keys
 //   for each (enemy, buff position): simulate_attributed(groups.of(enemy, pos), capacity, intensity, end);
 #pragma once
@@ -31,9 +30,6 @@
 namespace tessar::analysis {
 
 // ---- capacities ----------------------------------------------------------------------------
-
-// The capacity map (events.hpp) on its own, for callers that do not build buff events.
-CapacityMap build_capacity_map(std::span<const evtc::CombatEvent> events, const BuffIdSet& tracked);
 
 // The fallback when the log states no capacity: 9 for Swiftness, Fury, Aegis and Alacrity,
 // 25 for Might and Stability, 5 for everything else.

@@ -11,16 +11,6 @@ namespace tessar::analysis {
 
 namespace {
 
-// The catalog's ids, ascending (the catalog's own order happens to be ascending too).
-const BuffIdSet& condition_ids() {
-  static const BuffIdSet ids = [] {
-    std::vector<std::uint32_t> v;
-    for (const evtc::ConditionRow& c : evtc::kConditions) v.push_back(c.skill_id);
-    return BuffIdSet(v);
-  }();
-  return ids;
-}
-
 struct Change {
   std::int64_t time;
   std::int32_t delta;
@@ -59,6 +49,15 @@ ConditionSeries to_series(std::vector<Change>& changes, std::uint64_t log_start)
 
 }  // namespace
 
+const BuffIdSet& condition_ids() {
+  static const BuffIdSet ids = [] {
+    std::vector<std::uint32_t> v;
+    for (const evtc::ConditionRow& c : evtc::kConditions) v.push_back(c.skill_id);
+    return BuffIdSet(v);
+  }();
+  return ids;
+}
+
 const evtc::ConditionRow* find_condition(std::uint32_t skill_id) {
   for (const evtc::ConditionRow& c : evtc::kConditions) {
     if (c.skill_id == skill_id) return &c;
@@ -77,8 +76,8 @@ CapacityAndKind capacity_and_kind(std::uint32_t condition_id, const CapacityMap&
   return {it != capacities.end() ? it->second : info->default_capacity, info->intensity};
 }
 
-report::TargetConditions compute_target_conditions(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                           const evtc::InstanceHistory& history, const wvw::FightContext& context) {
+report::TargetConditions compute_target_conditions(std::span<const evtc::CombatEvent> events, const BuffEventList& list,
+                                                   const wvw::FightContext& context) {
   report::TargetConditions result;
   const ActorLookups actors = build_actor_lookups(context);
   if (events.empty() || actors.enemy_keys.empty()) return result;
@@ -86,19 +85,21 @@ report::TargetConditions compute_target_conditions(std::span<const evtc::CombatE
 
   // Only conditions on enemies matter; a player source is named by its actor key so that all of
   // one player's agents are one source.
-  BuffEvents buffs = build_buff_events(events, build, history, ids);
-  std::erase_if(buffs, [&](const BuffEvent& b) { return !actors.is_enemy(b.target); });
-  if (buffs.empty()) return result;
-  for (BuffEvent& b : buffs) {
+  BuffEvents buffs;
+  buffs.reserve(list.events.size());  // only the part filled is touched
+  for (const BuffEvent& e : list.events) {
+    if (!ids.contains(e.buff_id) || !actors.is_enemy(e.target)) continue;
+    BuffEvent& b = buffs.emplace_back(e);
     if (const std::uint32_t* p = actors.player(b.source)) b.source = actors.player_keys[*p];
   }
+  if (buffs.empty()) return result;
   // Each target agent is simulated on its own (an enemy actor can span several agents, and their
   // stacks never share a capacity); the stable sort keeps log order inside each group.
   std::stable_sort(buffs.begin(), buffs.end(), [](const BuffEvent& a, const BuffEvent& b) {
     return a.target != b.target ? a.target < b.target : a.buff_id < b.buff_id;
   });
 
-  const CapacityMap capacities = build_capacity_map(events, ids);
+  const CapacityMap& capacities = list.capacities;
   const std::int64_t end_time = std::int64_t(events.back().time);
   std::map<std::pair<std::uint32_t, std::uint32_t>, Changes> changes;  // (enemy index, condition id)
   for (std::size_t begin = 0; begin < buffs.size();) {

@@ -6,11 +6,10 @@
 #include <map>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "analysis/buffs/events.hpp"
 #include "analysis/buffs/simulator.hpp"
-#include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
 #include "evtc/game_ids.hpp"
 #include "report/ei_supplements.hpp"
@@ -31,7 +30,12 @@ CapacityAndKind capacity_and_kind(std::uint32_t condition_id, const CapacityMap&
 // Step series start with (0, 0); consecutive points differ in time and in count.
 using ConditionSeries = report::StepSeries;
 
-report::TargetConditions compute_target_conditions(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                           const evtc::InstanceHistory& history, const wvw::FightContext& context);
+// The fourteen condition ids.
+const BuffIdSet& condition_ids();
+
+// `buffs` must track every condition id (other ids are passed over); `events` is the whole event
+// list, which gives the log's start and end.
+report::TargetConditions compute_target_conditions(std::span<const evtc::CombatEvent> events, const BuffEventList& buffs,
+                                                   const wvw::FightContext& context);
 
 }  // namespace tessar::analysis

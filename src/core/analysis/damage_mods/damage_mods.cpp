@@ -67,6 +67,38 @@ bool applies_to(const ModifierDef& d, const wvw::PlayerActor& p) {
   return d.source_name == "Base" + p.profession + "Only";
 }
 
+// The definitions chosen for this log's game build, date and game mode, in catalog order.
+std::vector<const ModifierDef*> selected_definitions(const evtc::ParsedLog& log, const wvw::FightContext& context) {
+  const bool wvw = context.kind == "wvw";
+  const std::uint64_t build = game_build(log);
+  const std::int64_t date = log_date(log.build);
+  std::vector<const ModifierDef*> defs;
+  for (const ModifierDef& d : modifier_catalog()) {
+    if (selected(d, build, date, wvw)) defs.push_back(&d);
+  }
+  return defs;
+}
+
+bool reads_buffs(const ModifierDef& d) {
+  const std::uint8_t kind = d.buff_kind & 0xFF;
+  return kind == kBuffList || kind == kGatedBuffList;
+}
+
+void sort_unique(std::vector<std::uint32_t>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+// Every buff whose stacks the definitions read, ascending.
+std::vector<std::uint32_t> buff_ids_of(const std::vector<const ModifierDef*>& defs) {
+  std::vector<std::uint32_t> ids;
+  for (const ModifierDef* d : defs) {
+    if (reads_buffs(*d)) ids.insert(ids.end(), d->buffs.begin(), d->buffs.begin() + d->buff_count);
+  }
+  sort_unique(ids);
+  return ids;
+}
+
 std::int32_t signed_id(const ModifierDef& d) {
   return d.direction == kIncoming ? -std::int32_t(d.id) : std::int32_t(d.id);
 }
@@ -78,17 +110,15 @@ std::int32_t signed_id(const ModifierDef& d) {
 // and most definitions read only the player's own buffs.
 class StackTimelines {
  public:
-  StackTimelines(const evtc::ParsedLog& log, const evtc::InstanceHistory& history, const ActorLookups& actors,
+  StackTimelines(const evtc::ParsedLog& log, const BuffEventList& buffs, const ActorLookups& actors,
                  std::vector<std::uint32_t> buff_ids, const std::vector<std::uint32_t>& enemy_ids)
       : ids_(std::move(buff_ids)), players_(actors.player_keys.size()) {
-    const BuffIdSet tracked(ids_);
-    CapacityMap capacities;
-    const auto events = build_buff_events(log.events, log.build, history, tracked, &capacities);
     const std::int64_t end = log.events.empty() ? 0 : std::int64_t(log.events.back().time);
-    const std::span<const BuffEvent> all(events.data(), events.size());
+    const std::span<const BuffEvent> all(buffs.events.data(), buffs.events.size());
     const std::size_t enemies = actors.enemy_keys.size();
-    simulate(group_buff_events(all, ids_, actors.player_alias, players_), ids_, players_, capacities, end);
-    simulate(group_buff_events(all, enemy_ids, actors.enemy_alias, enemies), enemy_ids, enemies, capacities, end);
+    simulate(group_buff_events(all, ids_, actors.player_alias, players_), ids_, players_, buffs.capacities, end);
+    simulate(group_buff_events(all, enemy_ids, actors.enemy_alias, enemies), enemy_ids, enemies, buffs.capacities,
+             end);
   }
 
   std::size_t position(std::uint32_t buff_id) const {
@@ -322,18 +352,16 @@ void uses_of(const FigureSet& set, const std::vector<const ModifierDef*>& slot_d
 
 }  // namespace
 
-void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                         const evtc::InstanceHistory& history, bool per_target, report::Report& report) {
-  const bool wvw = context.kind == "wvw";
-  const std::uint64_t build = game_build(log);
-  const std::int64_t date = log_date(log.build);
+std::vector<std::uint32_t> modifier_buff_ids(const evtc::ParsedLog& log, const wvw::FightContext& context) {
+  return buff_ids_of(selected_definitions(log, context));
+}
 
+void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& context,
+                         const evtc::InstanceHistory& history, const BuffEventList& buffs, bool per_target,
+                         report::Report& report) {
   // The selected definitions in catalog order, and one slot per signed id among them, ascending;
   // a slot keeps the first selected definition of its id.
-  std::vector<const ModifierDef*> defs;
-  for (const ModifierDef& d : modifier_catalog()) {
-    if (selected(d, build, date, wvw)) defs.push_back(&d);
-  }
+  const std::vector<const ModifierDef*> defs = selected_definitions(log, context);
   std::map<std::int32_t, const ModifierDef*> first_of;
   for (const ModifierDef* d : defs) first_of.emplace(signed_id(*d), d);
   std::vector<const ModifierDef*> slot_def;
@@ -345,28 +373,22 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
 
   // The buffs the definitions read; on enemies only those read on the other side of a hit (an
   // on-target definition's, and every "target without" buff).
-  std::vector<std::uint32_t> buff_ids, enemy_ids;
+  const std::vector<std::uint32_t> buff_ids = buff_ids_of(defs);
+  std::vector<std::uint32_t> enemy_ids;
   for (const ModifierDef* d : defs) {
-    const std::uint8_t kind = d->buff_kind & 0xFF;
-    if (kind == kBuffList || kind == kGatedBuffList) {
-      buff_ids.insert(buff_ids.end(), d->buffs.begin(), d->buffs.begin() + d->buff_count);
-      if (d->gain_on_target) enemy_ids.insert(enemy_ids.end(), d->buffs.begin(), d->buffs.begin() + d->buff_count);
+    if (reads_buffs(*d) && d->gain_on_target) {
+      enemy_ids.insert(enemy_ids.end(), d->buffs.begin(), d->buffs.begin() + d->buff_count);
     }
-  }
-  for (const ModifierDef* d : defs) {
     for (std::size_t i = 0; i < d->predicate_count; ++i) {
       if (d->predicates[i].kind == kTargetWithout) enemy_ids.push_back(d->predicates[i].parameter);
     }
   }
-  for (auto* ids : {&buff_ids, &enemy_ids}) {
-    std::sort(ids->begin(), ids->end());
-    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
-  }
+  sort_unique(enemy_ids);
   // A "target without" buff that no definition counts is read as absent, as before.
   std::erase_if(enemy_ids, [&](std::uint32_t id) { return !std::binary_search(buff_ids.begin(), buff_ids.end(), id); });
 
   const ActorLookups actors = build_actor_lookups(context);
-  StackTimelines stacks(log, history, actors, buff_ids, enemy_ids);
+  StackTimelines stacks(log, buffs, actors, buff_ids, enemy_ids);
 
   // Per definition: its slot and the positions of its buffs; per player, the definitions that
   // apply to it.
