@@ -259,6 +259,8 @@ class Converter {
             return uint_runs(v);
           } else if constexpr (std::is_same_v<T, NumberRows>) {
             return number_rows(v);
+          } else if constexpr (std::is_same_v<T, NumberArray>) {
+            return number_array(v);
           } else if constexpr (std::is_same_v<T, Generated>) {
             return generated(v, depth);
           } else {
@@ -391,6 +393,27 @@ class Converter {
       }
     }
     std::vector<tessar::json::Number>().swap(r.items);
+    return list.release();
+  }
+
+  // A run of equal numbers (an actor facing one way for a while) shares one object.
+  PyObject* number_array(tessar::json::NumberArray& a) {
+    Ref list(PyList_New(Py_ssize_t(a.items.size())));
+    if (!list) return nullptr;
+    PyObject* previous = nullptr;
+    for (std::size_t i = 0; i < a.items.size(); ++i) {
+      PyObject* item;
+      if (previous && a.items[i].same_as(a.items[i - 1])) {
+        item = previous;
+        Py_INCREF(item);
+      } else {
+        item = number(a.items[i]);
+        if (!item) return nullptr;
+      }
+      PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item; the list keeps it alive
+      previous = item;
+    }
+    std::vector<tessar::json::Number>().swap(a.items);
     return list.release();
   }
 

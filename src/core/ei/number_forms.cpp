@@ -82,10 +82,10 @@ json::Value single(double x) {
   return back;
 }
 
-json::Value SingleSequence::operator()(double x) {
+json::Number SingleSequence::operator()(double x) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   if (!any_ || bits != last_bits_) {
-    last_ = single(x);
+    last_ = json::number_of(single(x));
     last_bits_ = bits;
     any_ = true;
   }

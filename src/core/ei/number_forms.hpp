@@ -30,15 +30,15 @@ json::Value whole_or_float(double x);
 json::Value single(double x);
 
 // single() over a sequence whose values often repeat the one before (the coordinates of an actor
-// standing still): a repeat is not worked out again.
+// standing still), as packed numbers: a repeat is not worked out again.
 class SingleSequence {
  public:
-  json::Value operator()(double x);
+  json::Number operator()(double x);
 
  private:
   bool any_ = false;
   std::uint64_t last_bits_ = 0;
-  json::Value last_;
+  json::Number last_;
 };
 
 }  // namespace tessar::ei

@@ -134,6 +134,8 @@ void append_json_text(const Value& value, std::string& out) {
             out += ']';
           }
           out += ']';
+        } else if constexpr (std::is_same_v<T, NumberArray>) {
+          append_list(v.items, out, [&](const Number& item) { append_number(item, out); });
         } else if constexpr (std::is_same_v<T, Generated>) {
           // Each element is made, written and dropped in turn.
           out += '[';

@@ -107,6 +107,11 @@ struct NumberRows {
   std::vector<Number> items;  // width numbers per row
 };
 
+// A plain array of numbers stored packed: replay tracks hold one facing angle per tick.
+struct NumberArray {
+  std::vector<Number> items;
+};
+
 struct Value;
 
 // An array whose elements are made one at a time, in index order, as it is read: a reader that
@@ -119,7 +124,7 @@ struct Generated {
 
 struct Value {
   std::variant<Null, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object, UIntArray, UIntRuns,
-               NumberRows, Generated>
+               NumberRows, NumberArray, Generated>
       v;
 
   Value() : v(Null{}) {}
@@ -140,6 +145,7 @@ struct Value {
   Value(UIntArray a) : v(std::move(a)) {}
   Value(UIntRuns r) : v(std::move(r)) {}
   Value(NumberRows r) : v(std::move(r)) {}
+  Value(NumberArray a) : v(std::move(a)) {}
   Value(Generated g) : v(std::move(g)) {}
 };
 
