@@ -1,8 +1,8 @@
 #include "analysis/replay/ei_replay.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "util/address_index.hpp"
@@ -42,6 +42,11 @@ struct Raw {
 Sample vector_of(const evtc::CombatEvent& e, std::int64_t time) {
   const evtc::EventVector v = evtc::event_vector(e);
   return {time, v.x, v.y, v.z};
+}
+
+template <class T>
+bool same_bits(T a, T b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 bool finite(const Sample& s) { return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z); }
@@ -102,22 +107,38 @@ void set_window(const Raw& raw, const std::vector<SignedInterval>& present, std:
   r.end_ms = std::max(r.start_ms, std::min(v, std::int64_t(std::min<std::uint64_t>(duration_ms, kMax))));
 }
 
-// The 300 ms walk over one kind of raw samples: at each tick the sample at or after it, or a
-// blend from the last emitted sample (or the raw one before) to the next raw one. Long gaps are
-// not blended when `hold` says the actor stood still.
-template <class Hold>
-std::vector<Sample> walk(const std::vector<Sample>& raw, std::int64_t t0, std::int64_t duration, Hold&& hold) {
-  std::vector<Sample> out;
-  if (t0 < duration) out.reserve(std::size_t((duration - t0) / kReplayPollingMs + 1));
+// The first tick of the clock from t0 at or after `from`.
+std::int64_t first_tick(std::int64_t t0, std::int64_t from) {
+  return from <= t0 ? t0 : t0 + (from - t0 + kReplayPollingMs - 1) / kReplayPollingMs * kReplayPollingMs;
+}
+
+// The 300 ms walk over one kind of raw samples from tick t0, handing `keep` the ticks in [from, to]:
+// at each tick the sample at or after it, or a blend from the last tick's sample (or the raw one
+// before) to the next raw one. Long gaps are not blended when `hold` says the actor stood still.
+template <class Hold, class Keep>
+void walk(const std::vector<Sample>& raw, std::int64_t t0, std::int64_t duration, std::int64_t from, std::int64_t to,
+          Hold&& hold, Keep&& keep) {
+  const std::int64_t end = std::min(duration - 1, to);
+  std::int64_t t = first_tick(t0, from);
+  if (t > end) return;
+  // The raw sample a tick blends from: the last one before it with the next also before it.
   std::size_t j = 0;
-  for (std::int64_t t = t0; t < duration; t += kReplayPollingMs) {
-    while (j + 1 < raw.size() && raw[j].time < t && raw[j + 1].time < t) ++j;
+  const auto advance = [&](std::int64_t t) {
+    while (j + 1 < raw.size() && raw[j + 1].time < t) ++j;
+  };
+  // A tick's sample depends on the ticks before it only through the one before, and only while
+  // both lie after raw[j]; the walk starts at the first such tick before the window, not at t0.
+  advance(t);
+  if (j + 1 < raw.size() && t > raw[j].time) t = std::min(t, first_tick(t0, raw[j].time + 1));
+  Sample last{kMin, 0, 0, 0};  // the tick before; its time is before any raw one when none is
+  for (;; t += kReplayPollingMs) {
+    advance(t);
     Sample sample;
     if (t <= raw[j].time || j + 1 == raw.size()) {
       sample = raw[j];
     } else {
       const Sample& next = raw[j + 1];
-      const Sample& anchor = !out.empty() && out.back().time > raw[j].time ? out.back() : raw[j];
+      const Sample& anchor = last.time > raw[j].time ? last : raw[j];
       const std::int64_t gap = next.time - anchor.time;
       if (hold(gap, t)) {
         sample = raw[j];
@@ -129,17 +150,17 @@ std::vector<Sample> walk(const std::vector<Sample>& raw, std::int64_t t0, std::i
       }
     }
     sample.time = t;
-    out.push_back(sample);
+    if (t >= from) keep(sample);
+    last = sample;
+    if (end - t < kReplayPollingMs) break;
   }
-  return out;
 }
 
-std::vector<Sample> kept(const std::vector<Sample>& ticks, const report::ReplayRecord& r) {
-  std::vector<Sample> out;
-  for (const Sample& s : ticks) {
-    if (s.time >= r.start_ms && s.time <= r.end_ms) out.push_back(s);
-  }
-  return out;
+// Ticks of the walk from t0 that fall in [from, min(to, duration - 1)].
+std::size_t tick_count(std::int64_t t0, std::int64_t duration, std::int64_t from, std::int64_t to) {
+  const std::int64_t end = std::min(duration - 1, to);
+  const std::int64_t first = first_tick(t0, from);
+  return first > end ? 0 : std::size_t((end - first) / kReplayPollingMs + 1);
 }
 
 // Truncating division, as the clock's anchor takes it.
@@ -174,23 +195,24 @@ std::pair<std::int64_t, std::int64_t> canvas_of(double width, double height) {
   return {750, 750};
 }
 
-// A rectangle around the squad's kept positions, made square, for maps without an image.
-PixelTransform fitted(const std::vector<std::vector<Sample>>& positions, const std::vector<report::ReplayRecord>& records) {
+// A rectangle around the squad's kept positions (still in map units), made square, for maps
+// without an image.
+PixelTransform fitted(const std::vector<report::ReplayRecord>& records) {
   PixelTransform t;
   bool any = false;
   double lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (!records[i].is_squad) continue;
-    for (const Sample& s : positions[i]) {
+  for (const report::ReplayRecord& r : records) {
+    if (!r.is_squad) continue;
+    for (const auto& [x, y] : r.positions) {
       if (!any) {
-        lo_x = hi_x = s.x;
-        lo_y = hi_y = s.y;
+        lo_x = hi_x = x;
+        lo_y = hi_y = y;
         any = true;
       }
-      lo_x = std::min(lo_x, double(s.x));
-      hi_x = std::max(hi_x, double(s.x));
-      lo_y = std::min(lo_y, double(s.y));
-      hi_y = std::max(hi_y, double(s.y));
+      lo_x = std::min(lo_x, x);
+      hi_x = std::max(hi_x, x);
+      lo_y = std::min(lo_y, y);
+      hi_y = std::max(hi_y, y);
     }
   }
   if (!any) return t;
@@ -265,7 +287,6 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
   }
 
   const std::int64_t duration = std::int64_t(std::min<std::uint64_t>(context.duration_ms, kMax));
-  std::vector<std::vector<Sample>> positions(raw.size()), facings(raw.size());
   data.records.resize(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
     Raw& a = raw[i];
@@ -296,10 +317,20 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
       }
       return gap >= 601 && is_still;
     };
-    positions[i] = kept(walk(a.positions, t0, duration, still), r);
-    if (!a.facings.empty()) {
-      facings[i] = kept(walk(a.facings, t0, duration, [](std::int64_t gap, std::int64_t) { return gap > 600; }), r);
-    }
+    // Positions stay in map units until the pixel transform is known.
+    r.positions.reserve(tick_count(t0, duration, r.start_ms, r.end_ms));
+    walk(a.positions, t0, duration, r.start_ms, r.end_ms, still,
+         [&](const Sample& s) { r.positions.emplace_back(s.x, s.y); });
+    if (a.facings.empty()) continue;
+    r.orientations.reserve(r.positions.size());
+    // A facing held between samples repeats tick after tick; its angle is worked out once.
+    Sample previous{};
+    walk(a.facings, t0, duration, r.start_ms, r.end_ms, [](std::int64_t gap, std::int64_t) { return gap > 600; },
+         [&](const Sample& s) {
+           const bool repeat = !r.orientations.empty() && same_bits(s.x, previous.x) && same_bits(s.y, previous.y);
+           r.orientations.push_back(repeat ? r.orientations.back() : orientation_degrees(s));
+           previous = s;
+         });
   }
 
   // Map pixels: the listed map's image, else a square around the squad.
@@ -322,19 +353,17 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
     }
     data.metadata = std::move(meta);
   } else {
-    transform = fitted(positions, data.records);
+    transform = fitted(data.records);
   }
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    report::ReplayRecord& r = data.records[i];
-    r.positions.reserve(positions[i].size());
-    for (const Sample& s : positions[i]) r.positions.push_back(transform.pixel(s.x, s.y));
-    r.orientations.reserve(facings[i].size());
-    // A facing held between samples repeats tick after tick; its angle is worked out once.
-    for (std::size_t k = 0; k < facings[i].size(); ++k) {
-      const Sample& s = facings[i][k];
-      const bool repeat = k > 0 && std::bit_cast<std::uint32_t>(s.x) == std::bit_cast<std::uint32_t>(facings[i][k - 1].x) &&
-                          std::bit_cast<std::uint32_t>(s.y) == std::bit_cast<std::uint32_t>(facings[i][k - 1].y);
-      r.orientations.push_back(repeat ? r.orientations.back() : orientation_degrees(s));
+  // An actor standing still repeats one position; its pixels are worked out once.
+  for (report::ReplayRecord& r : data.records) {
+    std::pair<double, double> raw_before{}, pixel_before{};
+    for (std::size_t k = 0; k < r.positions.size(); ++k) {
+      auto& p = r.positions[k];
+      const bool repeat = k > 0 && same_bits(p.first, raw_before.first) && same_bits(p.second, raw_before.second);
+      raw_before = p;
+      p = repeat ? pixel_before : transform.pixel(float(p.first), float(p.second));
+      pixel_before = p;
     }
   }
   return data;
