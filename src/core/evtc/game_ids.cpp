@@ -30,11 +30,6 @@ bool listed(const std::array<std::uint32_t, N>& ids, std::uint32_t id) {
 bool is_boon(std::uint32_t buff_id) {
   return std::any_of(kBoons.begin(), kBoons.end(), [&](const BoonRow& b) { return b.id == buff_id; });
 }
-bool is_condition_skill(std::uint32_t skill_id) {
-  const auto it = std::lower_bound(kConditions.begin(), kConditions.end(), skill_id,
-                                   [](const ConditionRow& c, std::uint32_t id) { return c.skill_id < id; });
-  return it != kConditions.end() && it->skill_id == skill_id;
-}
 bool is_critable_skill(std::uint32_t skill_id) { return !listed(kNoCritIds, skill_id); }
 bool is_swap_skill(std::uint32_t skill_id) { return listed(kSwapIds, skill_id); }
 

@@ -58,9 +58,41 @@ inline constexpr std::uint32_t kDodgeSkillId = 23275;
 inline constexpr std::uint32_t kResurrectSkillId = 1066;
 
 bool is_boon(std::uint32_t buff_id);
+namespace detail {
+// The condition ids below 1024 as a bitmap, and the few above: every hit asks, so the test is a
+// bit look-up or three comparisons instead of a search.
+inline constexpr std::uint32_t kConditionBitmapEnd = 1024;
+inline constexpr auto kLowConditions = [] {
+  std::array<std::uint64_t, kConditionBitmapEnd / 64> bits{};
+  for (const ConditionRow& c : kConditions) {
+    if (c.skill_id < kConditionBitmapEnd) bits[c.skill_id >> 6] |= std::uint64_t(1) << (c.skill_id & 63);
+  }
+  return bits;
+}();
+inline constexpr std::size_t kHighConditionCount = [] {
+  std::size_t n = 0;
+  for (const ConditionRow& c : kConditions) n += c.skill_id >= kConditionBitmapEnd;
+  return n;
+}();
+inline constexpr auto kHighConditions = [] {
+  std::array<std::uint32_t, kHighConditionCount> ids{};
+  std::size_t n = 0;
+  for (const ConditionRow& c : kConditions) {
+    if (c.skill_id >= kConditionBitmapEnd) ids[n++] = c.skill_id;
+  }
+  return ids;
+}();
+}  // namespace detail
+
 // Blinded, Crippled, Chilled, Poisoned, Immobile, Bleeding, Burning, Vulnerability, Weakness,
 // Fear, Confusion, Torment, Slow, Taunt.
-bool is_condition_skill(std::uint32_t skill_id);
+inline bool is_condition_skill(std::uint32_t skill_id) {
+  if (skill_id < detail::kConditionBitmapEnd) return (detail::kLowConditions[skill_id >> 6] >> (skill_id & 63)) & 1;
+  for (const std::uint32_t id : detail::kHighConditions) {
+    if (id == skill_id) return true;
+  }
+  return false;
+}
 // Every skill except twenty whose hits can never crit.
 bool is_critable_skill(std::uint32_t skill_id);
 // Weapon swaps (4294967294 is the id -2 that the game writes for a swap, read as unsigned).
