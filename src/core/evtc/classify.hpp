@@ -61,11 +61,102 @@ struct HitClass {
   bool against_downed = false;
 };
 
-HitClass classify_hit(const CombatEvent& e, bool new_encoding);
+namespace detail {
+
+using namespace kinds;
+
+// is_offcycle on direct hits and new-encoding buff damage: the victim was downed.
+inline constexpr std::uint8_t kOffcycleDowned = 1;
+// is_offcycle on classic buff damage: life leech.
+inline constexpr std::uint8_t kOffcycleLifeLeech = 3;
+inline constexpr std::uint8_t kOffcycleLifeLeechAlt = 5;
+
+inline HitClass hit(const CombatEvent& e, HitKind kind, std::uint64_t shield, bool against_downed) {
+  HitClass c;
+  c.outcome = HitOutcome::hit;
+  c.life_leech = kind == HitKind::life_leech;
+  c.kind = is_condition_skill(e.skill_id) ? HitKind::condition : kind;
+  c.amount = damage_amount(e);
+  c.shield = shield;
+  c.direct = e.buff == 0;
+  c.critical = c.direct && e.result == kResultCritical;
+  c.glancing = c.direct && e.result == kResultGlance;
+  c.against_downed = against_downed;
+  return c;
+}
+
+inline HitClass outcome(const CombatEvent& e, HitOutcome o) {
+  HitClass c;
+  c.outcome = o;
+  c.amount = damage_amount(e);
+  return c;
+}
+
+inline bool is_buff_damage_result(std::uint8_t result) {
+  return result >= kResultBuffDamageFirst && result <= kResultBuffDamageLast;
+}
+
+}  // namespace detail
+
+inline HitClass classify_hit(const CombatEvent& e, bool new_encoding) {
+  if (e.buff == 0) {
+    switch (e.result) {
+      case kinds::kResultNormal:
+      case kinds::kResultCritical:
+      case kinds::kResultGlance:
+        return detail::hit(e, HitKind::strike, e.is_shields != 0 ? e.overstack_value : 0,
+                           e.is_offcycle == detail::kOffcycleDowned);
+      case kinds::kResultBlock: return detail::outcome(e, HitOutcome::blocked);
+      case kinds::kResultEvade: return detail::outcome(e, HitOutcome::evaded);
+      case kinds::kResultInterrupt: return detail::outcome(e, HitOutcome::interrupted);
+      case kinds::kResultAbsorb:
+      case kinds::kResultInvulnerable: return detail::outcome(e, HitOutcome::invulnerable);
+      case kinds::kResultBlind: return detail::outcome(e, HitOutcome::missed);
+      default: return HitClass{};
+    }
+  }
+  if (new_encoding) {
+    if (detail::is_buff_damage_result(e.result)) {
+      // Barrier that the log does not size separately took the whole amount.
+      const std::uint64_t shield =
+          e.is_shields == 0 ? 0 : (e.overstack_value != 0 ? e.overstack_value : damage_amount(e));
+      const bool leech = e.result == kinds::kResultLifeLeech || e.result == kinds::kResultLifeLeechAlt;
+      return detail::hit(e, leech ? HitKind::life_leech : HitKind::other_power, shield,
+                         e.is_offcycle == detail::kOffcycleDowned);
+    }
+    if (e.result == kinds::kResultAbsorb || e.result == kinds::kResultInvulnerable) {
+      return detail::outcome(e, HitOutcome::invulnerable);
+    }
+    return HitClass{};
+  }
+  // Classic buff events with a value are applications, not damage.
+  if (e.value != 0) return HitClass{};
+  if (e.result == kinds::kResultNormal) {
+    const bool leech =
+        e.is_offcycle == detail::kOffcycleLifeLeech || e.is_offcycle == detail::kOffcycleLifeLeechAlt;
+    // Classic buff damage carries the downed flag in the first padding byte.
+    return detail::hit(e, leech ? HitKind::life_leech : HitKind::other_power, e.is_shields != 0 ? damage_amount(e) : 0,
+                       (e.pad & 0xFFu) == detail::kOffcycleDowned);
+  }
+  if (e.result <= kinds::kResultEvade) return detail::outcome(e, HitOutcome::invulnerable);
+  return HitClass{};
+}
 
 // The damage events that the per-skill outcome distributions count: connected hits and every
 // kind of failed hit.
-bool is_distribution_hit(const CombatEvent& e, bool new_encoding);
+inline bool is_distribution_hit(const CombatEvent& e, bool new_encoding) {
+  if (!is_damage_event(e)) return false;
+  if (e.buff == 0) return e.result < kinds::kResultBreakbar || e.result == kinds::kResultInvulnerable;
+  if (!new_encoding) return e.value == 0 && e.result <= kinds::kResultEvade;
+  switch (e.result) {
+    case kinds::kResultInterrupt:
+    case kinds::kResultAbsorb:
+    case kinds::kResultKillingBlow:
+    case kinds::kResultDowned:
+    case kinds::kResultInvulnerable: return true;
+    default: return detail::is_buff_damage_result(e.result);
+  }
+}
 
 // Interrupts, killing blows and downs by direct hits: outcomes, not hits, for the hit counts.
 inline bool is_direct_outcome(const CombatEvent& e) {
