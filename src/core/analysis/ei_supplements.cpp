@@ -41,8 +41,13 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
   // are built.
   if (options.timeseries) s.target_conditions = compute_target_conditions(events, buffs, context);
   buffs = {};
-  s.activity = build_activity_records(events, context);
-  if (options.replay) s.replay = build_ei_replay(events, context);
+  if (options.replay) {
+    ActivityScan activity(context.players.size(), events);
+    s.replay = build_ei_replay(events, context, activity);
+    s.activity = activity.finish();
+  } else {
+    s.activity = build_activity_records(events, context);
+  }
   if (!options.skill_damage && !options.timeseries) return s;
 
   const ActorLookups actors = build_actor_lookups(context);

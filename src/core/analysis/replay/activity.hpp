@@ -1,15 +1,49 @@
 // Each player actor's first and last activity and its downed and dead spans, for the EI document.
 #pragma once
+#include <algorithm>
 #include <span>
 #include <vector>
 
+#include "analysis/replay/status_intervals.hpp"
 #include "evtc/event.hpp"
 #include "report/ei_supplements.hpp"
 #include "wvw/fight_context.hpp"
 
 namespace tessar::analysis {
 
-// One record per player actor, in the fight context's order.
+// Gathers the records event by event, so that a scan of the events made for something else (the
+// combat replay) can fill them too.
+class ActivityScan {
+ public:
+  ActivityScan(std::size_t players, std::span<const evtc::CombatEvent> events)
+      : log_start_(events.empty() ? 0 : events.front().time), records_(players), seen_(players), changes_(players) {}
+
+  // An event player actor `player` is the source of: its earliest and latest such event bound its
+  // activity, and its status changes give its spans.
+  void add(std::uint32_t player, const evtc::CombatEvent& e) {
+    const std::uint64_t t = e.time > log_start_ ? e.time - log_start_ : 0;
+    report::ActivityRecord& r = records_[player];
+    if (!seen_[player]) {
+      r.first_activity_ms = r.last_activity_ms = t;
+      seen_[player] = true;
+    } else {
+      r.first_activity_ms = std::min(r.first_activity_ms, t);
+      r.last_activity_ms = std::max(r.last_activity_ms, t);
+    }
+    if (is_status_change(e.is_statechange)) changes_[player].push_back({t, e.is_statechange});
+  }
+
+  // One record per player actor, in the fight context's order.
+  std::vector<report::ActivityRecord> finish();
+
+ private:
+  std::uint64_t log_start_;
+  std::vector<report::ActivityRecord> records_;
+  std::vector<bool> seen_;
+  std::vector<std::vector<StatusChange>> changes_;
+};
+
+// The records from a scan of their own. An address claimed by two player actors counts for the later.
 std::vector<report::ActivityRecord> build_activity_records(std::span<const evtc::CombatEvent> events,
                                                            const wvw::FightContext& context);
 

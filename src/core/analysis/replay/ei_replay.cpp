@@ -234,7 +234,8 @@ PixelTransform fitted(const std::vector<report::ReplayRecord>& records) {
 
 }  // namespace
 
-report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, const wvw::FightContext& context) {
+report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, const wvw::FightContext& context,
+                                     ActivityScan& activity) {
   report::EiReplayData data;
   // The tracked actors: players, then the enemy players.
   std::vector<const std::vector<std::uint64_t>*> addresses;
@@ -248,9 +249,26 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
     addresses.push_back(&o.addresses);
     squad.push_back(false);
   }
-  AddressIndex record_of;
-  for (std::size_t i = addresses.size(); i-- > 0;) {
-    for (std::uint64_t a : *addresses[i]) record_of.set(a, std::uint32_t(i));
+  // Per address, its replay record (the first actor that claims it) and its activity record (the
+  // last player actor that does), so one look-up serves both.
+  struct Owner {
+    std::uint32_t record;
+    std::uint32_t player;
+  };
+  constexpr std::uint32_t kNoPlayer = ~std::uint32_t(0);
+  const std::size_t players = context.players.size();
+  std::vector<Owner> owners;
+  AddressIndex owner_of;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    const std::uint32_t player = i < players ? std::uint32_t(i) : kNoPlayer;
+    for (std::uint64_t a : *addresses[i]) {
+      if (const std::uint32_t* k = owner_of.find(a)) {
+        if (player != kNoPlayer) owners[*k].player = player;
+      } else {
+        owner_of.set(a, std::uint32_t(owners.size()));
+        owners.push_back({std::uint32_t(i), player});
+      }
+    }
   }
 
   // One scan for every actor: activity bounds, statuses and raw vectors.
@@ -258,11 +276,14 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
   const std::int64_t log_start = events.empty() ? 0 : std::int64_t(events.front().time);
   const evtc::TimeWindow window = evtc::time_window(events);
   for (const evtc::CombatEvent& e : events) {
+    const std::uint32_t* source = owner_of.find(e.src_agent);
+    if (source && owners[*source].player != kNoPlayer) activity.add(owners[*source].player, e);
     if (!evtc::within_reach(window, e.time)) continue;
     const std::uint8_t kind = e.is_statechange;
     if (kind == evtc::kinds::kMapId && !data.map_id) data.map_id = std::uint32_t(e.src_agent);
-    const std::uint32_t* src = evtc::is_source_kind(kind) ? record_of.find(e.src_agent) : nullptr;
-    const std::uint32_t* dst = evtc::is_destination_kind(kind) ? record_of.find(e.dst_agent) : nullptr;
+    const std::uint32_t* src = source && evtc::is_source_kind(kind) ? &owners[*source].record : nullptr;
+    const std::uint32_t* found = evtc::is_destination_kind(kind) ? owner_of.find(e.dst_agent) : nullptr;
+    const std::uint32_t* dst = found ? &owners[*found].record : nullptr;
     if (!src && !dst) continue;
     const std::int64_t d = std::int64_t(e.time) - log_start;
     for (const std::uint32_t* i : {src, dst}) {

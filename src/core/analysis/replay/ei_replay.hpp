@@ -3,6 +3,7 @@
 #pragma once
 #include <span>
 
+#include "analysis/replay/activity.hpp"
 #include "evtc/event.hpp"
 #include "report/ei_supplements.hpp"
 #include "wvw/fight_context.hpp"
@@ -11,6 +12,8 @@ namespace tessar::analysis {
 
 inline constexpr std::int64_t kReplayPollingMs = 300;
 
-report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, const wvw::FightContext& context);
+// The same scan of the events fills `activity` (sized for the context's players) as well.
+report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, const wvw::FightContext& context,
+                                     ActivityScan& activity);
 
 }  // namespace tessar::analysis
