@@ -66,8 +66,6 @@ Value stats_all(const PlayerOut& p) {
 Value stats_targets(const PlayerOut& p, const Mapping& m) {
   return per_target(m, [&](const report::Enemy& t) {
     Object o;
-    const report::EnemyDamage* d = find_enemy(p.damage.per_enemy, t.id);
-    o.set("totalDmg", count(d ? d->total : 0));
     if (p.per_target) {
       const report::TargetStats* s = find_enemy(*p.per_target, t.id);
       const report::TargetStats zero;
@@ -80,6 +78,9 @@ Value stats_targets(const PlayerOut& p, const Mapping& m) {
       o.set("interrupts", count(s->interrupts));
       o.set("killed", count(s->killed));
     }
+    // Last: the keys are set in their order.
+    const report::EnemyDamage* d = find_enemy(p.damage.per_enemy, t.id);
+    o.set("totalDmg", count(d ? d->total : 0));
     return one_phase(std::move(o));
   });
 }
