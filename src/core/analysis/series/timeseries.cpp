@@ -186,7 +186,10 @@ void PlayerSeriesPass::finish(const AnalysisInput& in, PlayerRecords players) {
     const auto [player, key] = slots.owners[slot];
     const auto begin = by_slot.begin() + first[slot];
     const auto end = by_slot.begin() + first[slot + 1];
-    std::stable_sort(begin, end, [](const TargetHit& a, const TargetHit& b) { return a.bucket < b.bucket; });
+    // Only the sums per bucket are read, so the order within a bucket does not matter; hits come
+    // in log order, mostly sorted already (minion hits follow the player's own).
+    const auto by_bucket = [](const TargetHit& a, const TargetHit& b) { return a.bucket < b.bucket; };
+    if (!std::is_sorted(begin, end, by_bucket)) std::sort(begin, end, by_bucket);
     report::TargetSeries t{key, {}, {}};
     std::uint64_t damage = 0, power_damage = 0;
     std::size_t next = 0;  // the first bucket not yet written
