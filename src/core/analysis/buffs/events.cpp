@@ -235,18 +235,17 @@ BuffIdSet::BuffIdSet(std::span<const std::uint32_t> ids) : ids_(ids.begin(), ids
   if (ids_.empty()) return;
   min_ = ids_.front();
   max_ = ids_.back();
-  // Every event is tested, so a bitmap over the ids' range replaces the search when it stays small.
-  constexpr std::uint32_t kMaxBitmapRange = 1u << 20;
-  if (max_ - min_ < kMaxBitmapRange) {
-    bits_.assign((std::size_t(max_ - min_) >> 6) + 1, 0);
-    for (auto id : ids_) bits_[(id - min_) >> 6] |= std::uint64_t(1) << ((id - min_) & 63);
+  // Every event is tested, so a table over the ids' range replaces the search when it stays small.
+  constexpr std::uint32_t kMaxTableRange = 1u << 20;
+  if (max_ - min_ < kMaxTableRange && ids_.size() < 0xFFFF) {
+    slots_.assign(std::size_t(max_ - min_) + 1, 0);
+    for (std::size_t i = 0; i < ids_.size(); ++i) slots_[ids_[i] - min_] = std::uint16_t(i + 1);
   }
 }
 
-bool BuffIdSet::contains(std::uint32_t id) const {
-  if (id < min_ || id > max_) return false;
-  if (!bits_.empty()) return (bits_[(id - min_) >> 6] >> ((id - min_) & 63)) & 1;
-  return std::binary_search(ids_.begin(), ids_.end(), id);
+std::size_t BuffIdSet::search(std::uint32_t id) const {
+  const auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+  return it != ids_.end() && *it == id ? std::size_t(it - ids_.begin()) : kAbsent;
 }
 
 BuffEventList build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,

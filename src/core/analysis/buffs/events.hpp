@@ -1,6 +1,7 @@
 // The buff event list: every application, extension and removal of a set of tracked buffs, read
 // from either event encoding, with sources resolved to their masters.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -28,20 +29,29 @@ struct BuffEvent {
   std::uint32_t new_remaining = 0;  // Extend: the stack's remaining duration afterwards
 };
 
-// A small set of buff ids, looked up once per event while the list is built.
+// A small set of buff ids, looked up once per event while the list is built and grouped.
 class BuffIdSet {
  public:
   BuffIdSet() = default;
   explicit BuffIdSet(std::span<const std::uint32_t> ids);
   BuffIdSet(std::initializer_list<std::uint32_t> ids) : BuffIdSet(std::span<const std::uint32_t>(ids.begin(), ids.size())) {}
 
-  bool contains(std::uint32_t id) const;
+  // The position of `id` in ids(), or kAbsent.
+  static constexpr std::size_t kAbsent = std::size_t(-1);
+  std::size_t index_of(std::uint32_t id) const {
+    if (id < min_ || id > max_) return kAbsent;
+    if (!slots_.empty()) return std::size_t(slots_[id - min_]) - 1;  // a free slot (0) gives kAbsent
+    return search(id);
+  }
+  bool contains(std::uint32_t id) const { return index_of(id) != kAbsent; }
   std::span<const std::uint32_t> ids() const { return ids_; }  // ascending
 
  private:
+  std::size_t search(std::uint32_t id) const;
+
   std::vector<std::uint32_t> ids_;
   std::uint32_t min_ = 1, max_ = 0;  // empty range until ids are given
-  std::vector<std::uint64_t> bits_;  // one bit per id in [min_, max_] when that range is small
+  std::vector<std::uint16_t> slots_;  // per id in [min_, max_], its index + 1 (0: absent), when that range is small
 };
 
 // Buff id -> most stacks a target can carry, from the log's buff-information state changes of

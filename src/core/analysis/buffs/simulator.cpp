@@ -341,14 +341,20 @@ GroupedBuffEvents group_buff_events(std::span<const BuffEvent> events, std::span
   const std::size_t groups = target_count * g.buff_count;
   g.offsets.assign(groups + 1, 0);
 
+  // A buff's position in `buff_ids` (its first, should an id repeat), through its index in the set.
+  const BuffIdSet wanted(buff_ids);
+  std::vector<std::uint32_t> position(wanted.ids().size());
+  for (std::size_t p = buff_ids.size(); p-- > 0;) position[wanted.index_of(buff_ids[p])] = std::uint32_t(p);
+
   constexpr std::uint32_t kDropped = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> group_of(events.size(), kDropped);
   for (std::size_t i = 0; i < events.size(); ++i) {
+    // The id first: the list often holds other readers' buffs, and it is the cheaper test.
+    const std::size_t index = wanted.index_of(events[i].buff_id);
+    if (index == BuffIdSet::kAbsent) continue;
     const std::uint32_t* target = target_alias.find(events[i].target);
     if (!target || *target >= target_count) continue;
-    auto pos = std::find(buff_ids.begin(), buff_ids.end(), events[i].buff_id);
-    if (pos == buff_ids.end()) continue;
-    group_of[i] = std::uint32_t(*target * g.buff_count + std::size_t(pos - buff_ids.begin()));
+    group_of[i] = std::uint32_t(*target * g.buff_count + position[index]);
     ++g.offsets[group_of[i] + 1];
   }
   for (std::size_t k = 0; k < groups; ++k) g.offsets[k + 1] += g.offsets[k];
