@@ -124,26 +124,32 @@ class StackTimelines {
   std::size_t position(std::uint32_t buff_id) const {
     return std::size_t(std::lower_bound(ids_.begin(), ids_.end(), buff_id) - ids_.begin());
   }
-  std::size_t buff_count() const { return ids_.size(); }
+  // One actor's stack timeline of one buff, read at hit times.
+  struct Row {
+    StackTimeline line;
+    std::size_t seen = 0;  // points at or before the last time asked
+
+    // The count of the last point at or before t, as stacks_at reads it. Hits come nearly in
+    // time order, so the cursor moves forward and a search happens only when t goes back.
+    std::int32_t at(std::int64_t t) {
+      if (seen > 0 && line[seen - 1].time > t) {
+        seen = std::size_t(std::upper_bound(line.begin(), line.begin() + seen, t,
+                                            [](std::int64_t v, const StackPoint& p) { return v < p.time; }) -
+                           line.begin());
+      }
+      while (seen < line.size() && line[seen].time <= t) ++seen;
+      return seen == 0 ? 0 : line[seen - 1].stacks;
+    }
+  };
+
   // Whether a player never carries the buff at `buff_pos` in the whole log.
   bool never_on_player(std::size_t player, std::size_t buff_pos) const {
-    return timelines_[player * ids_.size() + buff_pos].empty();
+    return rows_[player * ids_.size() + buff_pos].line.empty();
   }
 
-  // Stacks of the buff at `buff_pos` on a player (is_player) or enemy actor index at time t: the
-  // count of the last point at or before t, as stacks_at reads it. Hits come nearly in time
-  // order, so each timeline keeps a cursor that moves forward and searches only when t goes back.
-  std::int32_t stacks(bool is_player, std::size_t actor, std::size_t buff_pos, std::int64_t t) {
-    const std::size_t row = (is_player ? actor : players_ + actor) * ids_.size() + buff_pos;
-    const StackTimeline& line = timelines_[row];
-    std::size_t& seen = cursors_[row];  // points at or before the last time asked
-    if (seen > 0 && line[seen - 1].time > t) {
-      seen = std::size_t(std::upper_bound(line.begin(), line.begin() + seen, t,
-                                          [](std::int64_t v, const StackPoint& p) { return v < p.time; }) -
-                         line.begin());
-    }
-    while (seen < line.size() && line[seen].time <= t) ++seen;
-    return seen == 0 ? 0 : line[seen - 1].stacks;
+  // The rows of a player (is_player) or enemy actor index, one per tracked buff by position.
+  Row* rows_of(bool is_player, std::size_t actor) {
+    return rows_.data() + (is_player ? actor : players_ + actor) * ids_.size();
   }
 
  private:
@@ -155,11 +161,8 @@ class StackTimelines {
     for (std::size_t a = 0; a < actors; ++a) {
       std::size_t g = 0;  // position in `simulated`
       for (std::size_t b = 0; b < ids_.size(); ++b) {
-        cursors_.push_back(0);
-        if (g == simulated.size() || simulated[g] != ids_[b]) {
-          timelines_.emplace_back();
-          continue;
-        }
+        Row& row = rows_.emplace_back();
+        if (g == simulated.size() || simulated[g] != ids_[b]) continue;
         const BuffStackInfo* info = find_buff_stack(ids_[b]);
         const auto own = capacities.find(ids_[b]);
         const std::uint32_t capacity = own != capacities.end() ? own->second
@@ -167,15 +170,14 @@ class StackTimelines {
                                                                : default_buff_capacity(ids_[b]);
         const bool intensity = info && kind_stacks_in_intensity(info->kind);
         const auto list = groups.of(a, g++);
-        timelines_.push_back(list.empty() ? StackTimeline{} : simulate_stacks(list, capacity, intensity, end));
+        if (!list.empty()) row.line = simulate_stacks(list, capacity, intensity, end);
       }
     }
   }
 
   std::vector<std::uint32_t> ids_;  // ascending
   std::size_t players_;
-  std::vector<StackTimeline> timelines_;  // players' rows, then enemies'
-  std::vector<std::size_t> cursors_;      // one per timeline
+  std::vector<Row> rows_;  // players' rows, then enemies'; one per tracked buff each
 };
 
 // ---- per hit ----
@@ -278,6 +280,23 @@ std::optional<double> gain_fraction(const ModifierDef& d, std::int32_t u) {
   if (std::isnan(gain) || fraction == 0.0 || std::isnan(fraction)) return std::nullopt;
   return fraction;
 }
+
+// A selected definition as the per-hit loop reads it.
+constexpr double kNoShare = std::numeric_limits<double>::quiet_NaN();  // a skip; no share is NaN
+struct Prepared {
+  const ModifierDef* def;
+  std::size_t slot;
+  std::array<std::uint8_t, 12> buff_pos;  // of its buffs among the tracked ones
+  // gain_fraction for 0 to 31 units, worked out once: most hits see a few stacks.
+  std::array<double, 32> known_shares;
+
+  std::optional<double> share(std::int32_t units) const {
+    if (units < 0 || std::size_t(units) >= known_shares.size()) return gain_fraction(*def, units);
+    const double s = known_shares[std::size_t(units)];
+    if (std::isnan(s)) return std::nullopt;
+    return s;
+  }
+};
 
 struct Figures {
   std::uint32_t hit_count = 0;
@@ -390,17 +409,15 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   const ActorLookups actors = build_actor_lookups(context);
   StackTimelines stacks(log, buffs, actors, buff_ids, enemy_ids);
 
-  // Per definition: its slot and the positions of its buffs; per player, the definitions that
-  // apply to it.
-  struct Prepared {
-    const ModifierDef* def;
-    std::size_t slot;
-    std::array<std::uint8_t, 12> buff_pos;
-  };
+  // Per definition: its slot, the positions of its buffs and its shares for the usual unit
+  // counts; per player, the definitions that apply to it.
   std::vector<Prepared> prepared;
   for (const ModifierDef* d : defs) {
-    Prepared p{d, slot_of.at(signed_id(*d)), {}};
+    Prepared p{d, slot_of.at(signed_id(*d)), {}, {}};
     for (std::size_t i = 0; i < d->buff_count; ++i) p.buff_pos[i] = std::uint8_t(stacks.position(d->buffs[i]));
+    for (std::size_t u = 0; u < p.known_shares.size(); ++u) {
+      p.known_shares[u] = gain_fraction(*d, std::int32_t(u)).value_or(kNoShare);
+    }
     prepared.push_back(p);
   }
   // Per player, side and type of a hit, the definitions that apply and pass the direction and
@@ -430,7 +447,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     for (std::size_t i = 0; i < read; ++i) {
       if (!stacks.never_on_player(player, p.buff_pos[i])) return false;
     }
-    return !gain_fraction(d, 0);
+    return !p.share(0);
   };
   std::vector<Gated> live(player_count);
   for (std::size_t i = 0; i < player_count; ++i) {
@@ -450,10 +467,6 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   std::uint64_t last_pair = ~std::uint64_t(0);
   FigureSet* last_set = nullptr;
 
-  const std::size_t buff_count = stacks.buff_count();
-  std::vector<std::int32_t> memo(2 * buff_count);
-  std::vector<std::uint64_t> memo_stamp(2 * buff_count, 0);
-  std::uint64_t hit_stamp = 0;
 
   const bool new_encoding = evtc::new_event_encoding(log.build);
   for (const evtc::CombatEvent& e : log.events) {
@@ -512,24 +525,19 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     }
 
     const std::int64_t t = std::int64_t(e.time);
-    // Stacks on the player, or on the enemy on the other side (none for a non-actor); each read
-    // once per hit, as several definitions share a buff.
-    ++hit_stamp;
+    // Stacks on the player, or on the enemy on the other side (none for a non-actor). Several
+    // definitions read one buff; its row's cursor makes a second read at the same time cheap.
+    StackTimelines::Row* const own_rows = stacks.rows_of(true, player);
+    StackTimelines::Row* const other_rows = other_enemy ? stacks.rows_of(false, *other_enemy) : nullptr;
     auto stacks_on = [&](bool on_target, std::size_t buff_pos) -> std::int32_t {
-      const std::size_t k = (on_target ? buff_count : 0) + buff_pos;
-      if (memo_stamp[k] != hit_stamp) {
-        memo_stamp[k] = hit_stamp;
-        memo[k] = !on_target     ? stacks.stacks(true, player, buff_pos, t)
-                  : other_enemy ? stacks.stacks(false, *other_enemy, buff_pos, t)
-                                : 0;
-      }
-      return memo[k];
+      if (!on_target) return own_rows[buff_pos].at(t);
+      return other_rows ? other_rows[buff_pos].at(t) : 0;
     };
     // The hit's target: the enemy for outgoing hits, the player for incoming ones.
     auto target_carries = [&](std::uint32_t buff_id) {
       const std::size_t pos = stacks.position(buff_id);
       if (pos >= buff_ids.size() || buff_ids[pos] != buff_id) return false;
-      return incoming ? stacks.stacks(true, player, pos, t) > 0 : stacks.stacks(false, *dst_enemy, pos, t) > 0;
+      return (incoming ? own_rows : stacks.rows_of(false, *dst_enemy))[pos].at(t) > 0;
     };
     auto predicate_holds = [&](const Predicate& p) {
       switch (p.kind) {
@@ -566,7 +574,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
         } else if (kind == kGatedBuffList) {
           continue;  // no catalogued definition gates its buffs
         }
-        const std::optional<double> share = gain_fraction(d, units);
+        const std::optional<double> share = p->share(units);
         if (!share) continue;
         fraction = *share;
       }
