@@ -56,6 +56,14 @@ namespace {
 // for the smallest k whose number reads back as y. Replay coordinates are rounded to three
 // decimals, so this spares the text round trip for nearly all of them.
 std::optional<double> short_decimal(float y) {
+  // Below 8192 in magnitude floats lie less than 0.001 apart, so at most one number of three
+  // decimals reads back as y, and a shorter one that does is that same number (the same double):
+  // one rounding answers for every k.
+  if (std::fabs(y) < 8192.0f) {
+    const double candidate = std::nearbyint(double(y) * 1000.0) / 1000.0;
+    if (float(candidate) == y) return candidate;
+    return std::nullopt;
+  }
   double scale = 1.0;
   for (int k = 1; k <= 3; ++k) {
     scale *= 10.0;
