@@ -198,15 +198,28 @@ void StackHistory::collect(const evtc::CombatEvent& e, bool new_encoding, bool b
 
 void StackHistory::correct(BuffEvents& out) {
   if (!has_stack_events || applications.empty()) return;
+  const auto eligible = [](const BuffEvent& b) {
+    if (b.kind != BuffEventKind::RemoveSingle) return false;
+    const BuffStackInfo* info = find_buff_stack(b.buff_id);
+    return info && (info->kind == 5 || ((info->kind == 3 || info->kind == 4) && b.value == kUnknownRemaining));
+  };
+  // Only the stacks that such a removal names are replayed: their history is kept and sorted,
+  // the rest (most of it, in a big fight) is dropped unsorted.
+  std::vector<StackKey> replayed;
+  for (const auto& b : out) {
+    if (eligible(b)) replayed.push_back({b.buff_id, b.target, b.stack_id});
+  }
+  if (replayed.empty()) return;
+  std::sort(replayed.begin(), replayed.end());
+  replayed.erase(std::unique(replayed.begin(), replayed.end()), replayed.end());
+  const auto not_replayed = [&](const auto& r) { return !std::binary_search(replayed.begin(), replayed.end(), r.key); };
+  std::erase_if(applications, not_replayed);
+  std::erase_if(changes, not_replayed);
   sort_by_key_then_time(applications);
   sort_by_key_then_time(changes);
 
   for (auto& b : out) {
-    if (b.kind != BuffEventKind::RemoveSingle) continue;
-    const BuffStackInfo* info = find_buff_stack(b.buff_id);
-    if (!info) continue;
-    const bool eligible = info->kind == 5 || ((info->kind == 3 || info->kind == 4) && b.value == kUnknownRemaining);
-    if (!eligible) continue;
+    if (!eligible(b)) continue;
     const StackKey key{b.buff_id, b.target, b.stack_id};
     const auto apps = records_of(applications, key);
     // The latest application at or before the removal (equal times: the later one in the log).
