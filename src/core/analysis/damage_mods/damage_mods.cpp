@@ -128,17 +128,27 @@ class StackTimelines {
   struct Row {
     StackTimeline line;
     std::size_t seen = 0;  // points at or before the last time asked
+    // The count over [from, until), the stretch between two points around the last time asked;
+    // several definitions read one buff at one hit, and the next hit is often in the same stretch.
+    std::int64_t from = 0, until = 0;
+    std::int32_t count = 0;
 
-    // The count of the last point at or before t, as stacks_at reads it. Hits come nearly in
-    // time order, so the cursor moves forward and a search happens only when t goes back.
-    std::int32_t at(std::int64_t t) {
+    // The count of the last point at or before t, as stacks_at reads it.
+    std::int32_t at(std::int64_t t) { return t >= from && t < until ? count : move_to(t); }
+
+    // Hits come nearly in time order, so the cursor moves forward and a search happens only when
+    // t goes back.
+    std::int32_t move_to(std::int64_t t) {
       if (seen > 0 && line[seen - 1].time > t) {
         seen = std::size_t(std::upper_bound(line.begin(), line.begin() + seen, t,
                                             [](std::int64_t v, const StackPoint& p) { return v < p.time; }) -
                            line.begin());
       }
       while (seen < line.size() && line[seen].time <= t) ++seen;
-      return seen == 0 ? 0 : line[seen - 1].stacks;
+      from = seen == 0 ? std::numeric_limits<std::int64_t>::min() : line[seen - 1].time;
+      until = seen < line.size() ? line[seen].time : std::numeric_limits<std::int64_t>::max();
+      count = seen == 0 ? 0 : line[seen - 1].stacks;
+      return count;
     }
   };
 
