@@ -13,7 +13,18 @@ namespace {
 
 constexpr double kExactIntegerLimit = 9e15;  // below 2^53: every whole double here is exact
 
-json::Value integer(std::int64_t v) { return v < 0 ? json::Value(v) : json::Value(std::uint64_t(v)); }
+json::Number integer_number(std::int64_t v) { return v < 0 ? json::Number(v) : json::Number(std::uint64_t(v)); }
+
+json::Value value_of(const json::Number& n) {
+  switch (n.kind) {
+    case json::Number::Kind::integer: return n.i;
+    case json::Number::Kind::uinteger: return n.u;
+    case json::Number::Kind::real: return n.d;
+    default: return {};
+  }
+}
+
+json::Value integer(std::int64_t v) { return value_of(integer_number(v)); }
 
 // Three decimals with halves to even; nearbyint follows the default rounding mode, which is that.
 double round_milli(double x) { return std::nearbyint(x * 1000.0) / 1000.0; }
@@ -73,12 +84,11 @@ std::optional<double> short_decimal(float y) {
   return std::nullopt;
 }
 
-}  // namespace
-
-json::Value single(double x) {
+// single() as a packed number: replay tracks hold hundreds of thousands of them.
+json::Number single_number(double x) {
   const float y = float(x);
-  if (!std::isfinite(y)) return json::Value();
-  if (std::fabs(y) < 9e18f && y == std::trunc(y)) return integer(std::int64_t(y));
+  if (!std::isfinite(y)) return {};
+  if (std::fabs(y) < 9e18f && y == std::trunc(y)) return integer_number(std::int64_t(y));
   if (const auto d = short_decimal(y)) return *d;
   char text[64];
   const auto written = std::to_chars(text, text + sizeof text, y);  // shortest round-trip form
@@ -90,10 +100,14 @@ json::Value single(double x) {
   return back;
 }
 
+}  // namespace
+
+json::Value single(double x) { return value_of(single_number(x)); }
+
 json::Number SingleSequence::operator()(double x) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   if (!any_ || bits != last_bits_) {
-    last_ = json::number_of(single(x));
+    last_ = single_number(x);
     last_bits_ = bits;
     any_ = true;
   }
