@@ -121,10 +121,10 @@ void walk(const std::vector<Sample>& raw, std::int64_t t0, std::int64_t duration
   const std::int64_t end = std::min(duration - 1, to);
   std::int64_t t = first_tick(t0, from);
   if (t > end) return;
-  // The raw sample a tick blends from: the last one before it with the next also before it.
+  // The raw sample a tick blends from: the first whose successor is not before the tick, or the last.
   std::size_t j = 0;
-  const auto advance = [&](std::int64_t t) {
-    while (j + 1 < raw.size() && raw[j + 1].time < t) ++j;
+  const auto advance = [&](std::int64_t tick) {
+    while (j + 1 < raw.size() && raw[j + 1].time < tick) ++j;
   };
   // A tick's sample depends on the ticks before it only through the one before, and only while
   // both lie after raw[j]; the walk starts at the first such tick before the window, not at t0.
