@@ -6,6 +6,7 @@
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/buffs/events.hpp"
+#include "util/address_index.hpp"
 
 namespace tessar::analysis {
 
@@ -83,43 +84,36 @@ report::TargetConditions compute_target_conditions(std::span<const evtc::CombatE
   if (events.empty() || actors.enemy_keys.empty()) return result;
   const BuffIdSet& ids = condition_ids();
 
-  // Only conditions on enemies matter; a player source is named by its actor key so that all of
-  // one player's agents are one source.
-  BuffEvents buffs;
-  buffs.reserve(list.events.size());  // only the part filled is touched
-  for (const BuffEvent& e : list.events) {
-    if (!ids.contains(e.buff_id) || !actors.is_enemy(e.target)) continue;
-    BuffEvent& b = buffs.emplace_back(e);
-    if (const std::uint32_t* p = actors.player(b.source)) b.source = actors.player_keys[*p];
-  }
-  if (buffs.empty()) return result;
-  // Each target agent is simulated on its own (an enemy actor can span several agents, and their
-  // stacks never share a capacity); the stable sort keeps log order inside each group.
-  std::stable_sort(buffs.begin(), buffs.end(), [](const BuffEvent& a, const BuffEvent& b) {
-    return a.target != b.target ? a.target < b.target : a.buff_id < b.buff_id;
-  });
+  // Only conditions on enemies matter, and each target agent is simulated on its own (an enemy
+  // actor can span several agents, and their stacks never share a capacity): the groups are per
+  // enemy agent, ranked by address, and condition. A player source is named by its actor key so
+  // that all of one player's agents are one source.
+  std::vector<std::uint64_t> agents;
+  actors.enemy_alias.for_each([&](std::uint64_t agent, std::uint32_t) { agents.push_back(agent); });
+  std::sort(agents.begin(), agents.end());
+  AddressIndex agent_rank;
+  for (std::size_t r = 0; r < agents.size(); ++r) agent_rank.set(agents[r], std::uint32_t(r));
+  const std::span<const std::uint32_t> conditions = ids.ids();
+  const std::span<const BuffEvent> all(list.events.data(), list.events.size());
+  const GroupedBuffEvents groups = group_buff_events(all, conditions, agent_rank, agents.size(), &actors);
 
   const CapacityMap& capacities = list.capacities;
   const std::int64_t end_time = std::int64_t(events.back().time);
   std::map<std::pair<std::uint32_t, std::uint32_t>, Changes> changes;  // (enemy index, condition id)
-  for (std::size_t begin = 0; begin < buffs.size();) {
-    std::size_t end = begin + 1;
-    while (end < buffs.size() && buffs[end].target == buffs[begin].target &&
-           buffs[end].buff_id == buffs[begin].buff_id) {
-      ++end;
-    }
-    const std::span<const BuffEvent> group(buffs.data() + begin, end - begin);
-    const std::uint32_t enemy = *actors.enemy(group.front().target);
-    const std::uint32_t condition = group.front().buff_id;
-    begin = end;
-
-    const CapacityAndKind ck = capacity_and_kind(condition, capacities);
-    const AttributedStacks stacks = simulate_attributed(group, ck.capacity, ck.intensity, end_time);
-    if (stacks.segments.empty()) continue;
-    Changes& c = changes[{enemy, condition}];
-    for (const ActiveSegment& s : stacks.segments) {
-      add_interval(c.total, s);
-      if (const std::uint32_t* p = actors.player(s.source)) add_interval(c.by_player[*p], s);
+  for (std::size_t a = 0; a < agents.size(); ++a) {
+    for (std::size_t k = 0; k < conditions.size(); ++k) {
+      const std::span<const BuffEvent> group = groups.of(a, k);
+      if (group.empty()) continue;
+      const std::uint32_t enemy = *actors.enemy(agents[a]);
+      const std::uint32_t condition = conditions[k];
+      const CapacityAndKind ck = capacity_and_kind(condition, capacities);
+      const AttributedStacks stacks = simulate_attributed(group, ck.capacity, ck.intensity, end_time);
+      if (stacks.segments.empty()) continue;
+      Changes& c = changes[{enemy, condition}];
+      for (const ActiveSegment& s : stacks.segments) {
+        add_interval(c.total, s);
+        if (const std::uint32_t* p = actors.player(s.source)) add_interval(c.by_player[*p], s);
+      }
     }
   }
 
