@@ -1,8 +1,6 @@
 #include "evtc/event.hpp"
 
 #include <cstring>
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "evtc/log.hpp"
@@ -10,33 +8,6 @@
 namespace tessar::evtc {
 
 using namespace kinds;
-
-namespace {
-
-// One flag per possible kind byte; kinds the tables do not name (including everything above 83)
-// carry no agent, so unknown kinds are never repaired.
-struct KindTable {
-  bool flags[256] = {};
-};
-
-constexpr KindTable make_table(std::initializer_list<std::pair<int, int>> ranges) {
-  KindTable t{};
-  for (auto [lo, hi] : ranges)
-    for (int k = lo; k <= hi; ++k) t.flags[k] = true;
-  return t;
-}
-
-constexpr KindTable kSourceKinds = make_table({{0, 8},   {11, 13}, {18, 24}, {27, 29}, {34, 35}, {37, 38},
-                                               {44, 45}, {51, 51}, {55, 60}, {62, 62}, {67, 69}, {71, 73},
-                                               {76, 83}});
-
-constexpr KindTable kDestinationKinds = make_table({{0, 0},   {18, 18}, {23, 23}, {45, 45}, {47, 47},
-                                                    {51, 51}, {58, 58}, {62, 62}, {67, 67}, {69, 72}});
-
-}  // namespace
-
-bool is_source_kind(std::uint8_t kind) { return kSourceKinds.flags[kind]; }
-bool is_destination_kind(std::uint8_t kind) { return kDestinationKinds.flags[kind]; }
 
 bool new_event_encoding(std::string_view build) {
   if (build.size() != 8) return false;

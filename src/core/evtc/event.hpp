@@ -3,7 +3,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 namespace tessar::evtc {
 
@@ -120,9 +122,32 @@ struct ContentGuidEntry {
   std::array<std::uint8_t, 16> guid;
 };
 
-// Whether src_agent / dst_agent hold an agent address for a state-change kind.
-bool is_source_kind(std::uint8_t kind);
-bool is_destination_kind(std::uint8_t kind);
+namespace detail {
+// One flag per possible kind byte; kinds the tables do not name (including everything above 83)
+// carry no agent, so unknown kinds are never repaired.
+struct KindTable {
+  bool flags[256] = {};
+};
+
+constexpr KindTable make_kind_table(std::initializer_list<std::pair<int, int>> ranges) {
+  KindTable t{};
+  for (auto [lo, hi] : ranges)
+    for (int k = lo; k <= hi; ++k) t.flags[k] = true;
+  return t;
+}
+
+inline constexpr KindTable kSourceKinds =
+    make_kind_table({{0, 8},   {11, 13}, {18, 24}, {27, 29}, {34, 35}, {37, 38}, {44, 45},
+                     {51, 51}, {55, 60}, {62, 62}, {67, 69}, {71, 73}, {76, 83}});
+
+inline constexpr KindTable kDestinationKinds = make_kind_table(
+    {{0, 0}, {18, 18}, {23, 23}, {45, 45}, {47, 47}, {51, 51}, {58, 58}, {62, 62}, {67, 67}, {69, 72}});
+}  // namespace detail
+
+// Whether src_agent / dst_agent hold an agent address for a state-change kind. Inline: readers
+// ask per event.
+inline bool is_source_kind(std::uint8_t kind) { return detail::kSourceKinds.flags[kind]; }
+inline bool is_destination_kind(std::uint8_t kind) { return detail::kDestinationKinds.flags[kind]; }
 
 // True for logs whose build text is eight ASCII digits at or after "20260501": they carry casts
 // and buff changes in dedicated state-change kinds.
