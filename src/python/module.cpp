@@ -324,6 +324,17 @@ class Converter {
       }
       total += count;
     }
+    // One run (a player who never hit a target) is the list [value] repeated, which Python fills
+    // in one tight loop instead of a call per slot.
+    if (r.runs.size() == 1 && total > 1) {
+      Ref one(PyList_New(1));
+      if (!one) return nullptr;
+      PyObject* item = PyLong_FromUnsignedLongLong(r.runs.front().first);
+      if (!item) return nullptr;
+      PyList_SetItem(one.get(), 0, item);  // steals item
+      decltype(r.runs)().swap(r.runs);
+      return PySequence_Repeat(one.get(), Py_ssize_t(total));
+    }
     Ref list(PyList_New(Py_ssize_t(total)));
     if (!list) return nullptr;
     Py_ssize_t at = 0;
