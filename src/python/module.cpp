@@ -292,26 +292,34 @@ class Converter {
     return list.release();
   }
 
-  // Cumulative series repeat a value for as long as nothing is added, so a run of equal values
-  // shares one int object (ints are immutable).
-  static PyObject* uint_array(tessar::json::UIntArray& a) {
-    Ref list(PyList_New(Py_ssize_t(a.items.size())));
+  // A packed list whose neighbours often repeat (cumulative series that stay flat, an actor facing
+  // one way): a run of equal values shares one object (numbers are immutable). `make(i)` gives a
+  // new reference to the object of item i.
+  template <class Items, class Make>
+  static PyObject* sharing_repeats(Items& items, Make&& make) {
+    Ref list(PyList_New(Py_ssize_t(items.size())));
     if (!list) return nullptr;
-    PyObject* previous = nullptr;
-    for (std::size_t i = 0; i < a.items.size(); ++i) {
+    PyObject* previous = nullptr;  // borrowed: the list holds it
+    for (std::size_t i = 0; i < items.size(); ++i) {
       PyObject* item;
-      if (previous && a.items[i] == a.items[i - 1]) {
-        Py_INCREF(previous);
+      if (previous && same(items[i], items[i - 1])) {
         item = previous;
+        Py_INCREF(item);
       } else {
-        item = PyLong_FromUnsignedLongLong(a.items[i]);
+        item = make(i);
         if (!item) return nullptr;
       }
-      PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item; the list keeps it alive
+      PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item
       previous = item;
     }
-    std::vector<std::uint64_t>().swap(a.items);
+    Items().swap(items);
     return list.release();
+  }
+  static bool same(std::uint64_t a, std::uint64_t b) { return a == b; }
+  static bool same(const tessar::json::Number& a, const tessar::json::Number& b) { return a.same_as(b); }
+
+  static PyObject* uint_array(tessar::json::UIntArray& a) {
+    return sharing_repeats(a.items, [&](std::size_t i) { return PyLong_FromUnsignedLongLong(a.items[i]); });
   }
 
   // Every element of a run is the same int object.
@@ -407,25 +415,8 @@ class Converter {
     return list.release();
   }
 
-  // A run of equal numbers (an actor facing one way for a while) shares one object.
   PyObject* number_array(tessar::json::NumberArray& a) {
-    Ref list(PyList_New(Py_ssize_t(a.items.size())));
-    if (!list) return nullptr;
-    PyObject* previous = nullptr;
-    for (std::size_t i = 0; i < a.items.size(); ++i) {
-      PyObject* item;
-      if (previous && a.items[i].same_as(a.items[i - 1])) {
-        item = previous;
-        Py_INCREF(item);
-      } else {
-        item = number(a.items[i]);
-        if (!item) return nullptr;
-      }
-      PyList_SetItem(list.get(), Py_ssize_t(i), item);  // steals item; the list keeps it alive
-      previous = item;
-    }
-    std::vector<tessar::json::Number>().swap(a.items);
-    return list.release();
+    return sharing_repeats(a.items, [&](std::size_t i) { return number(a.items[i]); });
   }
 
   // Each element is made, converted and dropped before the next is made.

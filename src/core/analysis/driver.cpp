@@ -140,8 +140,8 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   AnalysisInput without_sides = in;
   without_sides.sides = {};
   buffs = build_buff_events(events, log.build, history, buff_ids);
-  const std::size_t boon_event_count = compute_boons(without_sides, buffs, players, boon_reader);
-  report.warnings = build_warnings(log.build, in.new_encoding, boon_event_count, healing_present);
+  const bool boon_events = compute_boons(without_sides, buffs, players, boon_reader);
+  report.warnings = build_warnings(log.build, in.new_encoding, boon_events, healing_present);
 
   return EnemyFindings{std::move(engagement.engaged_enemies), std::move(engagement.enemy_damage_to_squad),
                        actor_instance_ids(context, history)};

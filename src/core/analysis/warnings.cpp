@@ -4,10 +4,10 @@ namespace tessar::analysis {
 
 // A new-encoding log without buff events most likely came from a recorder that did not write the
 // new buff records, so the boon and support figures are missing rather than zero.
-std::vector<std::string> build_warnings(const std::string& build, bool new_encoding, std::size_t buff_event_count,
+std::vector<std::string> build_warnings(const std::string& build, bool new_encoding, bool boon_events,
                                         bool healing_present) {
   std::vector<std::string> warnings;
-  if (new_encoding && buff_event_count == 0) {
+  if (new_encoding && !boon_events) {
     warnings.push_back("no buff events found in this post-2026-05-01 log (build " + build +
                        "); boon/support metrics will read zero");
   }

@@ -22,7 +22,7 @@ std::vector<std::uint8_t> player_subgroups(const AnalysisInput& in) {
 
 }  // namespace
 
-std::size_t compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRecords records,
+bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRecords records,
                           const BoonReader& reader) {
   const std::size_t players = records.size();
   std::array<std::uint32_t, evtc::kBoons.size()> ids{};
@@ -77,9 +77,9 @@ std::size_t compute_boons(const AnalysisInput& in, const BuffEventList& buffs, P
       records[p].boons.push_back(std::move(out));
     }
   }
+  // The list holds other readers' buffs too; the first boon event answers.
   const BuffIdSet boon_ids(ids);
-  return std::size_t(std::count_if(events.begin(), events.end(),
-                                   [&](const BuffEvent& e) { return boon_ids.contains(e.buff_id); }));
+  return std::any_of(events.begin(), events.end(), [&](const BuffEvent& e) { return boon_ids.contains(e.buff_id); });
 }
 
 }  // namespace tessar::analysis

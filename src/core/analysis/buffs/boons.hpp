@@ -26,9 +26,9 @@ struct BoonSimulation {
 using BoonReader = std::function<void(const BoonSimulation&)>;
 
 // Fills each player's boons (twelve entries, table order) from `buffs`, which must track every
-// boon (other ids are passed over); returns how many of its events are boon events. `reader`, when
+// boon (other ids are passed over); returns whether the log has any boon event. `reader`, when
 // set, is shown every (player, boon) simulation.
-std::size_t compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRecords players,
+bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRecords players,
                           const BoonReader& reader = {});
 
 }  // namespace tessar::analysis

@@ -477,7 +477,6 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   std::uint64_t last_pair = ~std::uint64_t(0);
   FigureSet* last_set = nullptr;
 
-
   const bool new_encoding = evtc::new_event_encoding(log.build);
   for (const evtc::CombatEvent& e : log.events) {
     if (!evtc::is_damage_event(e) || e.result == evtc::kinds::kResultCrowdControl) continue;
