@@ -110,11 +110,12 @@ report::Enemy make_enemy(const wvw::OtherActor& a, const analysis::EnemyFindings
 // `ei`: the Report feeds the EI document, whose modifier figures are also kept per enemy.
 // `conditions_buffs`, when given, receives the call's buff event list, with the condition ids
 // tracked, for the enemies' condition states; otherwise the list goes once the Report's passes
-// are done with it.
+// are done with it. `facts`, when given, receives what the passes worked out for later readers.
 report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightContext& context,
                                const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
                                const analysis::BoonReader& boon_reader = {},
-                               analysis::BuffEventList* conditions_buffs = nullptr) {
+                               analysis::BuffEventList* conditions_buffs = nullptr,
+                               analysis::LogFacts* facts = nullptr) {
   report::Report r;
   r.tessar_version = kLibraryVersion;
   r.encounter = make_encounter(context);
@@ -124,7 +125,7 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
   analysis::BuffEventList buffs;
   const analysis::BuffIdSet buff_ids = analysis::tracked_buff_ids(log, context, options, conditions_buffs != nullptr);
   const analysis::EnemyFindings found =
-      analysis::analyse(log, context, history, options, ei, r, buff_ids, buffs, boon_reader);
+      analysis::analyse(log, context, history, options, ei, r, buff_ids, buffs, boon_reader, facts);
   // The modifiers read the buff list too; it is released (or handed on) before the other
   // optional passes run.
   if (options.modifiers) analysis::compute_damage_mods(log, context, history, buffs, ei, r);
@@ -196,9 +197,10 @@ Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOpti
     if (options.timeseries) boon_states.emplace(log, context);
     // Only the enemies' condition states, built with `timeseries`, read the buff list after the Report.
     analysis::BuffEventList buffs;
+    analysis::LogFacts facts;
     report = assemble_report(log, context, history, options, true, boon_states ? boon_states->reader() : nullptr,
-                             options.timeseries ? &buffs : nullptr);
-    supplements = analysis::build_ei_supplements(log, context, history, options, std::move(buffs));
+                             options.timeseries ? &buffs : nullptr, &facts);
+    supplements = analysis::build_ei_supplements(log, context, history, options, std::move(buffs), facts);
     if (boon_states) supplements.boon_states = std::move(*boon_states).finish();
   }
   log = evtc::ParsedLog{};

@@ -54,15 +54,15 @@ BuffIdSet tracked_buff_ids(const evtc::ParsedLog& log, const wvw::FightContext& 
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
                       const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
                       report::Report& report, const BuffIdSet& buff_ids, BuffEventList& buffs,
-                      const BoonReader& boon_reader) {
+                      const BoonReader& boon_reader, LogFacts* facts) {
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
-  const ActorLookups actors = build_actor_lookups(context);
-  LargeArray<EventSides> sides = resolve_event_sides(events, actors);
-  const TeamContext team = build_team_context(events, log.state_changes);
-  const std::vector<MinionHit> minion_hits = collect_minion_hits(events, sides, actors, team, history);
+  LogFacts shared{build_actor_lookups(context), build_team_context(events, log.state_changes), {}};
+  LargeArray<EventSides> sides = resolve_event_sides(events, shared.actors);
+  const std::vector<MinionHit> minion_hits =
+      collect_minion_hits(events, sides, shared.actors, shared.team, history);
 
-  const AnalysisInput in = make_analysis_input(log, context, sides, actors, team, history, minion_hits);
+  const AnalysisInput in = make_analysis_input(log, context, sides, shared.actors, shared.team, history, minion_hits);
   const PlayerRecords players = report.players;
 
   // The counting passes: damage dealt (direct and through minions) and taken, which enemies
@@ -111,7 +111,8 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   const ContributionDamage contribution_damage = compute_contribution(in, down_events, players);
 
   // Healing and barrier: the block exists only for logs with the healing add-on's records.
-  const bool healing_present = compute_healing(in, players);
+  shared.heals = collect_heal_records(in);
+  compute_healing(shared.heals, players);
 
   if (series) series->finish(in, players);
   std::vector<std::vector<report::RotationSkill>> rotation = compute_rotation(in);
@@ -141,7 +142,8 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   without_sides.sides = {};
   buffs = build_buff_events(events, log.build, history, buff_ids);
   const bool boon_events = compute_boons(without_sides, buffs, players, boon_reader);
-  report.warnings = build_warnings(log.build, in.new_encoding, boon_events, healing_present);
+  report.warnings = build_warnings(log.build, in.new_encoding, boon_events, shared.heals.present);
+  if (facts) *facts = std::move(shared);
 
   return EnemyFindings{std::move(engagement.engaged_enemies), std::move(engagement.enemy_damage_to_squad),
                        actor_instance_ids(context, history)};

@@ -6,6 +6,7 @@
 
 #include "analysis/buffs/boons.hpp"
 #include "analysis/buffs/events.hpp"
+#include "analysis/log_facts.hpp"
 #include "analysis/options.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
@@ -37,10 +38,11 @@ BuffIdSet tracked_buff_ids(const evtc::ParsedLog& log, const wvw::FightContext& 
 // flags decide which optional blocks the players keep. `ei`: the Report feeds the EI document,
 // which has no squad timeline, so none is built. The buff event list of `buff_ids` (which hold the
 // boons) is built for the boon pass and left in `buffs` for the caller's later readers.
-// `boon_reader` is handed to the boon pass (see compute_boons).
+// `boon_reader` is handed to the boon pass (see compute_boons). `facts`, when given, receives the
+// look-ups and heal records the passes built.
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
                       const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
                       report::Report& report, const BuffIdSet& buff_ids, BuffEventList& buffs,
-                      const BoonReader& boon_reader = {});
+                      const BoonReader& boon_reader = {}, LogFacts* facts = nullptr);
 
 }  // namespace tessar::analysis

@@ -18,8 +18,8 @@ namespace {
 // Per player actor key: what the player's own hits and its minions' did to each enemy.
 std::map<std::uint64_t, std::vector<report::TargetHitCounts>> hit_counts(const evtc::ParsedLog& log,
                                                                          const evtc::InstanceHistory& history,
-                                                                         const ActorLookups& actors) {
-  const TeamContext team = build_team_context(log.events, log.state_changes);
+                                                                         const ActorLookups& actors,
+                                                                         const TeamContext& team) {
   auto per_player = compute_ei_distribution(log.events, evtc::new_event_encoding(log.build), actors, team, history);
   std::map<std::uint64_t, std::vector<report::TargetHitCounts>> out;
   for (std::size_t i = 0; i < per_player.size(); ++i) {
@@ -32,7 +32,7 @@ std::map<std::uint64_t, std::vector<report::TargetHitCounts>> hit_counts(const e
 
 report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
                                            const evtc::InstanceHistory& history, const AnalysisOptions& options,
-                                           BuffEventList buffs) {
+                                           BuffEventList buffs, const LogFacts& facts) {
   const std::span<const evtc::CombatEvent> events = log.events;
   report::EiSupplements s;
   s.skill_damage = options.skill_damage;
@@ -50,16 +50,16 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
   }
   if (!options.skill_damage && !options.timeseries) return s;
 
-  const ActorLookups actors = build_actor_lookups(context);
+  const ActorLookups& actors = facts.actors;
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
   if (options.timeseries) {
     s.enemy_series = compute_enemy_series(events, context.duration_ms, history, actors);
   }
   if (options.skill_damage) s.enemy_skills = compute_enemy_distribution(events, evtc::new_event_encoding(log.build), actors);
-  s.healing_detail = healing_detail(events, history, actors, context.duration_ms, log_start);
+  s.healing_detail = healing_detail(facts.heals, actors.player_keys.size(), context.duration_ms, log_start);
   if (options.skill_damage) {
     s.minions = summarize_minions(log, actors, history);
-    s.hit_counts = hit_counts(log, history, actors);
+    s.hit_counts = hit_counts(log, history, actors, facts.team);
   }
   if (options.timeseries) s.health = health_series(events, actors);
   return s;

@@ -1,8 +1,9 @@
 // The EI path's extra computations beside the Report: each runs only when a flag asks for what it
-// feeds, with its own look-ups built from the fight context. The boon states are not made here:
+// feeds, reading the look-ups the Report's passes built. The boon states are not made here:
 // the caller reads them off the boon pass (BoonStatesBuilder).
 #pragma once
 #include "analysis/buffs/events.hpp"
+#include "analysis/log_facts.hpp"
 #include "analysis/options.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
@@ -12,9 +13,10 @@
 namespace tessar::analysis {
 
 // `buffs` is the call's buff event list; with `timeseries` it must track the condition ids. It is
-// released as soon as the enemies' condition states are built.
+// released as soon as the enemies' condition states are built. `facts`: what the Report's passes
+// handed on.
 report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
                                            const evtc::InstanceHistory& history, const AnalysisOptions& options,
-                                           BuffEventList buffs);
+                                           BuffEventList buffs, const LogFacts& facts);
 
 }  // namespace tessar::analysis

@@ -64,32 +64,21 @@ bool read_candidate(const evtc::CombatEvent& e, const evtc::InstanceHistory& his
 
 }  // namespace
 
-bool healing_present(std::span<const evtc::CombatEvent> events) {
-  for (const auto& e : events) {
-    if (is_signature_event(e)) return true;
-  }
-  return false;
-}
-
-namespace {
-
-// One scan both detects the add-on and collects its records; without the signature they are dropped.
-// `extension_positions`: the positions of the add-on's state-change kinds, ascending.
-std::vector<HealRecord> collect_heal_records(std::span<const evtc::CombatEvent> events,
-                                             std::span<const std::uint32_t> extension_positions,
-                                             const evtc::InstanceHistory& history, const ActorLookups& actors,
-                                             bool& present) {
-  present = false;
+// One scan of the add-on's state-change kinds both detects the add-on and collects its records;
+// without the signature they are dropped.
+HealRecords collect_heal_records(const AnalysisInput& in) {
+  const evtc::InstanceHistory& history = in.history;
+  const ActorLookups& actors = in.actors;
+  HealRecords out;
   std::vector<Candidate> candidates;
-  for (std::uint32_t pos : extension_positions) {
-    const evtc::CombatEvent& e = events[pos];
-    if (!present && is_signature_event(e)) present = true;
+  for (std::uint32_t pos : in.log.state_changes.of_any({kExtension, kExtensionCombat})) {
+    const evtc::CombatEvent& e = in.events[pos];
+    if (!out.present && is_signature_event(e)) out.present = true;
     if (e.pad != kHealingSignature) continue;
     Candidate c;
     if (read_candidate(e, history, c)) candidates.push_back(c);
   }
-  std::vector<HealRecord> records;
-  if (!present || candidates.empty()) return records;
+  if (!out.present || candidates.empty()) return out;
 
   // Healers (separately for healing and barrier) that have primary records drop their secondary ones.
   AddressIndex primary_heal;
@@ -98,6 +87,7 @@ std::vector<HealRecord> collect_heal_records(std::span<const evtc::CombatEvent> 
     if (c.primary) (c.barrier ? primary_barrier : primary_heal).set(c.healer_agent, 1);
   }
 
+  std::vector<HealRecord>& records = out.records;
   records.reserve(candidates.size());
   for (const Candidate& c : candidates) {
     if (!c.primary && (c.barrier ? primary_barrier : primary_heal).contains(c.healer_agent)) continue;
@@ -121,30 +111,13 @@ std::vector<HealRecord> collect_heal_records(std::span<const evtc::CombatEvent> 
         c.downed,
     });
   }
-  return records;
+  return out;
 }
 
-}  // namespace
-
-std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> events, const evtc::InstanceHistory& history,
-                                             const ActorLookups& actors) {
-  std::vector<std::uint32_t> extension_positions;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const std::uint8_t kind = events[i].is_statechange;
-    if (kind == kExtension || kind == kExtensionCombat) extension_positions.push_back(std::uint32_t(i));
-  }
-  bool present = false;
-  return collect_heal_records(events, extension_positions, history, actors, present);
-}
-
-bool compute_healing(const AnalysisInput& in, PlayerRecords players) {
-  bool present = false;
-  const std::vector<std::uint32_t> extension_positions = in.log.state_changes.of_any({kExtension, kExtensionCombat});
-  const std::vector<HealRecord> records =
-      collect_heal_records(in.events, extension_positions, in.history, in.actors, present);
-  if (!present) return false;
+void compute_healing(const HealRecords& heals, PlayerRecords players) {
+  if (!heals.present) return;
   for (report::PlayerOut& p : players) p.healing.emplace();
-  for (const HealRecord& r : records) {
+  for (const HealRecord& r : heals.records) {
     report::HealingOut& h = *players[r.healer_index].healing;
     if (r.barrier) {
       h.barrier_out += r.amount;
@@ -155,7 +128,6 @@ bool compute_healing(const AnalysisInput& in, PlayerRecords players) {
     if (r.downed) h.downed_healing_out += r.amount;
   }
   for (report::PlayerOut& p : players) p.healing->healing_out_allies = p.healing->healing_out_total - p.healing->healing_out_self;
-  return true;
 }
 
 }  // namespace tessar::analysis

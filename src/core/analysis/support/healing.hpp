@@ -29,15 +29,15 @@ struct HealRecord {
   bool downed;                  // healing onto a downed target
 };
 
-// Whether the log carries the healing add-on's records.
-bool healing_present(std::span<const evtc::CombatEvent> events);
+// The healing add-on's records of a log, attributed to players.
+struct HealRecords {
+  bool present = false;             // the log carries the add-on's records
+  std::vector<HealRecord> records;  // every heal and barrier event, in log order; empty without the add-on
+};
 
-// Every heal and barrier event of the add-on in log order, attributed to players; empty when the
-// add-on is absent.
-std::vector<HealRecord> extract_heal_records(std::span<const evtc::CombatEvent> events, const evtc::InstanceHistory& history,
-                                             const ActorLookups& actors);
+HealRecords collect_heal_records(const AnalysisInput& in);
 
-// Fills each player's healing block when the log carries the add-on's records, and says whether it does.
-bool compute_healing(const AnalysisInput& in, PlayerRecords players);
+// Fills each player's healing block when the log carries the add-on's records.
+void compute_healing(const HealRecords& heals, PlayerRecords players);
 
 }  // namespace tessar::analysis

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "analysis/series/timeseries.hpp"
-#include "analysis/support/healing.hpp"
 
 namespace tessar::analysis {
 
@@ -34,12 +33,9 @@ std::vector<report::HealSkillStats> flatten(const std::map<std::uint32_t, report
 
 }  // namespace
 
-std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(std::span<const evtc::CombatEvent> events,
-                                                               const evtc::InstanceHistory& history,
-                                                               const ActorLookups& actors, std::uint64_t duration_ms,
-                                                               std::uint64_t log_start) {
-  if (!healing_present(events)) return std::nullopt;
-  const std::size_t players = actors.player_keys.size();
+std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(const HealRecords& heals, std::size_t players,
+                                                                       std::uint64_t duration_ms, std::uint64_t log_start) {
+  if (!heals.present) return std::nullopt;
   const std::size_t buckets = series_length(duration_ms);
 
   std::vector<report::PlayerHealingDetail> detail(players);
@@ -51,7 +47,7 @@ std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(std::span
     d.healing_per_second.resize(buckets);
   }
 
-  for (const HealRecord& r : extract_heal_records(events, history, actors)) {
+  for (const HealRecord& r : heals.records) {
     report::PlayerHealingDetail& d = detail[r.healer_index];
     if (r.target_index != kNoActor) {
       if (r.barrier) {

@@ -1,0 +1,15 @@
+// What the Report's passes work out about the whole log that the EI supplements read again. The
+// driver hands it on when asked, so that one call builds each of these once.
+#pragma once
+#include "analysis/actors/actors.hpp"
+#include "analysis/support/healing.hpp"
+
+namespace tessar::analysis {
+
+struct LogFacts {
+  ActorLookups actors;
+  TeamContext team;
+  HealRecords heals;
+};
+
+}  // namespace tessar::analysis
