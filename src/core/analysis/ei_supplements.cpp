@@ -1,6 +1,7 @@
 #include "analysis/ei_supplements.hpp"
 
-#include "analysis/actors/actors.hpp"
+#include <algorithm>
+
 #include "analysis/actors/minions.hpp"
 #include "analysis/buffs/target_conditions.hpp"
 #include "analysis/damage/ei_distribution.hpp"
@@ -12,23 +13,6 @@
 #include "analysis/support/healing_detail.hpp"
 
 namespace tessar::analysis {
-
-namespace {
-
-// Per player actor key: what the player's own hits and its minions' did to each enemy.
-std::map<std::uint64_t, std::vector<report::TargetHitCounts>> hit_counts(const evtc::ParsedLog& log,
-                                                                         const evtc::InstanceHistory& history,
-                                                                         const ActorLookups& actors,
-                                                                         const TeamContext& team) {
-  auto per_player = compute_ei_distribution(log.events, evtc::new_event_encoding(log.build), actors, team, history);
-  std::map<std::uint64_t, std::vector<report::TargetHitCounts>> out;
-  for (std::size_t i = 0; i < per_player.size(); ++i) {
-    if (!per_player[i].empty()) out[actors.player_keys[i]] = std::move(per_player[i]);
-  }
-  return out;
-}
-
-}  // namespace
 
 report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
                                            const evtc::InstanceHistory& history, const AnalysisOptions& options,
@@ -51,17 +35,44 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
   if (!options.skill_damage && !options.timeseries) return s;
 
   const ActorLookups& actors = facts.actors;
+  const bool new_encoding = evtc::new_event_encoding(log.build);
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
-  if (options.timeseries) {
-    s.enemy_series = compute_enemy_series(events, context.duration_ms, history, actors);
-  }
-  if (options.skill_damage) s.enemy_skills = compute_enemy_distribution(events, evtc::new_event_encoding(log.build), actors);
   s.healing_detail = healing_detail(facts.heals, actors.player_keys.size(), context.duration_ms, log_start);
-  if (options.skill_damage) {
-    s.minions = summarize_minions(log, actors, history);
-    s.hit_counts = hit_counts(log, history, actors, facts.team);
-  }
   if (options.timeseries) s.health = health_series(events, actors);
+
+  // The per-hit supplements read the same damage events: all of them read one block of events
+  // while it is in the cache, so the table crosses memory once.
+  std::optional<EnemySeriesPass> enemy_series;
+  if (options.timeseries) enemy_series.emplace(log_start, context.duration_ms, history, actors);
+  std::optional<EnemyDistributionPass> enemy_skills;
+  std::optional<EiDistributionPass> hit_counts;
+  std::optional<MinionSummary> minions;
+  if (options.skill_damage) {
+    enemy_skills.emplace(new_encoding, actors);
+    hit_counts.emplace(new_encoding, actors, facts.team, history);
+    minions.emplace(log, actors, history);
+  }
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t begin = 0; begin < events.size(); begin += kBlock) {
+    const std::span<const evtc::CombatEvent> block = events.subspan(begin, std::min(kBlock, events.size() - begin));
+    if (enemy_series) enemy_series->scan(block);
+    if (options.skill_damage) {
+      enemy_skills->scan(block);
+      hit_counts->scan(block);
+      minions->scan(block);
+    }
+  }
+  if (enemy_series) s.enemy_series = enemy_series->finish();
+  if (options.skill_damage) {
+    s.enemy_skills = enemy_skills->finish();
+    s.minions = minions->finish();
+    // Per player actor key: what the player's own hits and its minions' did to each enemy.
+    std::vector<std::vector<report::TargetHitCounts>> per_player = hit_counts->finish();
+    s.hit_counts.emplace();
+    for (std::size_t i = 0; i < per_player.size(); ++i) {
+      if (!per_player[i].empty()) (*s.hit_counts)[actors.player_keys[i]] = std::move(per_player[i]);
+    }
+  }
   return s;
 }
 

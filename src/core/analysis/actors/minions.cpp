@@ -1,13 +1,6 @@
 #include "analysis/actors/minions.hpp"
 
-#include <map>
-#include <optional>
-#include <string>
-#include <tuple>
-#include <vector>
-
-#include "util/address_index.hpp"
-#include "analysis/input.hpp"
+#include "evtc/classify.hpp"
 
 namespace tessar::analysis {
 
@@ -36,69 +29,62 @@ void add_event(report::MinionSkillDamage& s, const evtc::CombatEvent& e, bool ne
   }
 }
 
-// (player index, minion name, species) -> skill id -> what the skill did.
-using MinionKey = std::tuple<std::uint32_t, std::string, std::uint32_t>;
-using MinionSkills = std::map<std::uint32_t, report::MinionSkillDamage>;
-
 }  // namespace
 
-std::vector<std::vector<report::MinionEntry>> summarize_minions(const evtc::ParsedLog& log, const ActorLookups& actors,
-                                                                const evtc::InstanceHistory& history) {
-  std::vector<std::vector<report::MinionEntry>> out(actors.player_keys.size());
-  std::map<MinionKey, MinionSkills> summary;
-  const std::span<const evtc::CombatEvent> events = log.events;
-  if (actors.player_keys.empty()) return out;
-
-  // Minion agent -> the player actor key of its owner; the first owner found is kept. Every event
-  // is read, since any event may be the first to name a minion's master.
-  AddressIndex owner_of;
+MinionSummary::MinionSummary(const evtc::ParsedLog& log, const ActorLookups& actors,
+                             const evtc::InstanceHistory& history)
+    : log_(log), new_encoding_(evtc::new_event_encoding(log.build)), players_(actors.player_keys.size()) {
+  if (players_ == 0) return;
+  // The first owner found is kept.
   auto claim = [&](std::uint16_t master_id, std::uint64_t agent, std::uint64_t time) {
-    if (master_id == 0 || agent == 0 || actors.is_player(agent) || owner_of.contains(agent)) return;
+    if (master_id == 0 || agent == 0 || actors.is_player(agent) || owner_of_.contains(agent)) return;
     const auto master = history.resolve(master_id, time);
     if (!master) return;
-    if (const std::uint32_t* p = actors.player(*master)) owner_of.set(agent, *p);
+    if (const std::uint32_t* p = actors.player(*master)) owner_of_.set(agent, *p);
   };
-  for (const auto& e : events) {
+  for (const auto& e : log.events) {
     claim(e.src_master_instance_id, e.src_agent, e.time);
     claim(e.dst_master_instance_id, e.dst_agent, e.time);
   }
-  if (owner_of.size() == 0) return out;
-
+  if (owner_of_.size() == 0) return;
   // Name and species come from the agent table (the first record of an address).
-  AddressIndex agent_row;
   for (std::uint32_t i = 0; i < log.agents.size(); ++i) {
-    if (!agent_row.contains(log.agents[i].addr)) agent_row.set(log.agents[i].addr, i);
+    if (!agent_row_.contains(log.agents[i].addr)) agent_row_.set(log.agents[i].addr, i);
   }
-  // The split name of each minion agent is needed once, not per hit.
-  AddressIndex minion_slot;
-  std::vector<MinionSkills*> slots;
+}
 
-  const bool new_encoding = evtc::new_event_encoding(log.build);
-  for (const auto& e : events) {
-    if (!evtc::is_distribution_hit(e, new_encoding)) continue;
-    const std::uint32_t* owner = owner_of.find(e.dst_agent);
+// The split name of each minion agent is needed once, not per hit.
+std::uint32_t MinionSummary::group_of(std::uint64_t agent, std::uint32_t owner) {
+  if (const std::uint32_t* g = group_of_.find(agent)) return *g;
+  MinionKey key{owner, {}, 0};
+  if (const std::uint32_t* row = agent_row_.find(agent)) {
+    std::get<1>(key) = evtc::split_agent_name(log_.agents[*row].name).character;
+    std::get<2>(key) = log_.agents[*row].profession;
+  }
+  const std::uint32_t group = groups_.try_emplace(std::move(key), std::uint32_t(groups_.size())).first->second;
+  group_of_.set(agent, group);
+  return group;
+}
+
+void MinionSummary::scan(std::span<const evtc::CombatEvent> block) {
+  if (owner_of_.size() == 0) return;
+  for (const auto& e : block) {
+    if (!evtc::is_distribution_hit(e, new_encoding_)) continue;
+    const std::uint32_t* owner = owner_of_.find(e.dst_agent);
     if (!owner) continue;
-    const std::uint32_t* slot = minion_slot.find(e.dst_agent);
-    if (!slot) {
-      MinionKey key{*owner, {}, 0};
-      if (const std::uint32_t* row = agent_row.find(e.dst_agent)) {
-        std::get<1>(key) = evtc::split_agent_name(log.agents[*row].name).character;
-        std::get<2>(key) = log.agents[*row].profession;
-      }
-      minion_slot.set(e.dst_agent, std::uint32_t(slots.size()));
-      slots.push_back(&summary[std::move(key)]);
-      slot = minion_slot.find(e.dst_agent);
-    }
-    report::MinionSkillDamage& skill = (*slots[*slot])[e.skill_id];
+    report::MinionSkillDamage& skill = skills_.at(pair_key(group_of(e.dst_agent, *owner), e.skill_id));
     skill.skill_id = e.skill_id;
-    add_event(skill, e, new_encoding);
+    add_event(skill, e, new_encoding_);
   }
+}
 
-  for (auto& [key, skills] : summary) {
-    report::MinionEntry entry{std::get<1>(key), std::get<2>(key), {}};
-    entry.skills.reserve(skills.size());
-    for (auto& [id, s] : skills) entry.skills.push_back(s);
-    out[std::get<0>(key)].push_back(std::move(entry));
+std::vector<std::vector<report::MinionEntry>> MinionSummary::finish() const {
+  // Ascending (group, skill id): each group's skills come out in ascending id.
+  std::vector<std::vector<report::MinionSkillDamage>> skills(groups_.size());
+  for (std::uint32_t slot : skills_.sorted_slots()) skills[key_high(skills_.key(slot))].push_back(skills_.value(slot));
+  std::vector<std::vector<report::MinionEntry>> out(players_);
+  for (const auto& [key, group] : groups_) {
+    out[std::get<0>(key)].push_back(report::MinionEntry{std::get<1>(key), std::get<2>(key), std::move(skills[group])});
   }
   return out;
 }

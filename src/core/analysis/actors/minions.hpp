@@ -1,18 +1,45 @@
 // What each player's minions (pets, clones, turrets, summons) took, per minion and skill: the
 // source of the minion records of the EI document.
 #pragma once
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/actors/actors.hpp"
+#include "analysis/damage/damage.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 #include "report/ei_supplements.hpp"
 
 namespace tessar::analysis {
 
-// Per player index, its minions in ascending (name, species). Minions are told apart by owner,
-// name and species: one player's three clones of one name are one entry.
-std::vector<std::vector<report::MinionEntry>> summarize_minions(const evtc::ParsedLog& log, const ActorLookups& actors,
-                                                                const evtc::InstanceHistory& history);
+// Minions are told apart by owner, name and species: one player's three clones of one name are
+// one entry. The owners are found first, by a scan of their own (any event may be the first to
+// name a minion's master); the hits are then read block by block, as the EI supplements' scan
+// hands them out.
+class MinionSummary {
+ public:
+  MinionSummary(const evtc::ParsedLog& log, const ActorLookups& actors, const evtc::InstanceHistory& history);
+  void scan(std::span<const evtc::CombatEvent> block);
+  // Per player index, its minions in ascending (name, species).
+  std::vector<std::vector<report::MinionEntry>> finish() const;
+
+ private:
+  // (player index, minion name, species)
+  using MinionKey = std::tuple<std::uint32_t, std::string, std::uint32_t>;
+  std::uint32_t group_of(std::uint64_t agent, std::uint32_t owner);
+
+  const evtc::ParsedLog& log_;
+  bool new_encoding_;
+  std::size_t players_;
+  AddressIndex owner_of_;   // minion agent -> player index of its owner
+  AddressIndex agent_row_;  // agent -> its first record in the agent table
+  AddressIndex group_of_;   // minion agent -> its group number
+  std::map<MinionKey, std::uint32_t> groups_;
+  SlotTable<report::MinionSkillDamage> skills_;  // (group, skill id)
+};
 
 }  // namespace tessar::analysis

@@ -3,40 +3,36 @@
 #include <algorithm>
 #include <tuple>
 
-#include "analysis/damage/damage.hpp"
 #include "evtc/classify.hpp"
 
 namespace tessar::analysis {
 
-std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(std::span<const evtc::CombatEvent> events,
-                                                                          bool new_encoding, const ActorLookups& actors,
-                                                                          const TeamContext& team,
-                                                                          const evtc::InstanceHistory& history) {
-  const EnemyRanks ranks = rank_enemies(actors);
-  KeySlots pairs;                             // (player, enemy rank)
-  SlotTable<report::SkillHitCounts> counts;  // (pair slot, skill)
+EiDistributionPass::EiDistributionPass(bool new_encoding, const ActorLookups& actors, const TeamContext& team,
+                                       const evtc::InstanceHistory& history)
+    : new_encoding_(new_encoding), actors_(actors), team_(team), history_(history), ranks_(rank_enemies(actors)) {}
 
-  for (const evtc::CombatEvent& e : events) {
+void EiDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
+  for (const evtc::CombatEvent& e : block) {
     // Sides are looked up only for the few events that pass the cheap field tests.
-    if (!evtc::is_distribution_hit(e, new_encoding)) continue;
-    const std::uint32_t* enemy = actors.enemy(e.dst_agent);
+    if (!evtc::is_distribution_hit(e, new_encoding_)) continue;
+    const std::uint32_t* enemy = actors_.enemy(e.dst_agent);
     if (!enemy) continue;
     EventSides s;
     s.dst_enemy = std::int32_t(*enemy);
-    if (const std::uint32_t* p = actors.player(e.src_agent)) s.src_player = std::int32_t(*p);
+    if (const std::uint32_t* p = actors_.player(e.src_agent)) s.src_player = std::int32_t(*p);
     std::uint32_t player;
     if (s.src_player != kNoActor) {
       player = std::uint32_t(s.src_player);
-    } else if (auto master = minion_master_of(e, s, actors, team, history)) {
+    } else if (auto master = minion_master_of(e, s, actors_, team_, history_)) {
       player = *master;
     } else {
       continue;
     }
-    const std::uint32_t pair = pairs.slot(pair_key(player, ranks.rank[s.dst_enemy]));
-    report::SkillHitCounts& c = counts.at(pair_key(pair, e.skill_id));
+    const std::uint32_t pair = pairs_.slot(pair_key(player, ranks_.rank[s.dst_enemy]));
+    report::SkillHitCounts& c = counts_.at(pair_key(pair, e.skill_id));
     if (!evtc::is_direct_outcome(e)) c.hits += 1;
     if (e.buff == 1) c.indirect = true;
-    const evtc::HitClass hit = evtc::classify_hit(e, new_encoding);
+    const evtc::HitClass hit = evtc::classify_hit(e, new_encoding_);
     switch (hit.outcome) {
       case evtc::HitOutcome::hit:
         c.connected += 1;
@@ -50,26 +46,28 @@ std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(std::s
       case evtc::HitOutcome::none: break;
     }
   }
+}
 
+std::vector<std::vector<report::TargetHitCounts>> EiDistributionPass::finish() const {
   struct Row {
     std::uint64_t pair;  // (player, enemy rank)
     std::uint32_t skill_id;
     std::uint32_t slot;
   };
   std::vector<Row> rows;
-  rows.reserve(counts.size());
-  for (std::uint32_t slot = 0; slot < counts.size(); ++slot) {
-    const std::uint64_t key = counts.key(slot);
-    rows.push_back(Row{pairs.key(key_high(key)), key_low(key), slot});
+  rows.reserve(counts_.size());
+  for (std::uint32_t slot = 0; slot < counts_.size(); ++slot) {
+    const std::uint64_t key = counts_.key(slot);
+    rows.push_back(Row{pairs_.key(key_high(key)), key_low(key), slot});
   }
   std::sort(rows.begin(), rows.end(),
             [](const Row& a, const Row& b) { return std::tie(a.pair, a.skill_id) < std::tie(b.pair, b.skill_id); });
 
-  std::vector<std::vector<report::TargetHitCounts>> out(actors.player_keys.size());
+  std::vector<std::vector<report::TargetHitCounts>> out(actors_.player_keys.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::vector<report::TargetHitCounts>& targets = out[key_high(rows[i].pair)];
-    if (i == 0 || rows[i].pair != rows[i - 1].pair) targets.push_back(report::TargetHitCounts{ranks.key[key_low(rows[i].pair)], {}});
-    report::SkillHitCounts c = counts.value(rows[i].slot);
+    if (i == 0 || rows[i].pair != rows[i - 1].pair) targets.push_back(report::TargetHitCounts{ranks_.key[key_low(rows[i].pair)], {}});
+    report::SkillHitCounts c = counts_.value(rows[i].slot);
     c.skill_id = rows[i].skill_id;
     targets.back().skills.push_back(c);
   }

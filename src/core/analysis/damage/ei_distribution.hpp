@@ -6,15 +6,29 @@
 #include <vector>
 
 #include "analysis/actors/actors.hpp"
+#include "analysis/damage/damage.hpp"
 #include "report/ei_supplements.hpp"
 
 namespace tessar::analysis {
 
-// Per player index: one entry per enemy in ascending actor key. The player's own hits and those
-// the minion rule credits to it count.
-std::vector<std::vector<report::TargetHitCounts>> compute_ei_distribution(std::span<const evtc::CombatEvent> events,
-                                                                          bool new_encoding, const ActorLookups& actors,
-                                                                          const TeamContext& team,
-                                                                          const evtc::InstanceHistory& history);
+// Reads the events block by block, as the EI supplements' scan hands them out. The player's own
+// hits and those the minion rule credits to it count.
+class EiDistributionPass {
+ public:
+  EiDistributionPass(bool new_encoding, const ActorLookups& actors, const TeamContext& team,
+                     const evtc::InstanceHistory& history);
+  void scan(std::span<const evtc::CombatEvent> block);
+  // Per player index: one entry per enemy in ascending actor key.
+  std::vector<std::vector<report::TargetHitCounts>> finish() const;
+
+ private:
+  bool new_encoding_;
+  const ActorLookups& actors_;
+  const TeamContext& team_;
+  const evtc::InstanceHistory& history_;
+  EnemyRanks ranks_;
+  KeySlots pairs_;                             // (player, enemy rank)
+  SlotTable<report::SkillHitCounts> counts_;  // (pair slot, skill)
+};
 
 }  // namespace tessar::analysis

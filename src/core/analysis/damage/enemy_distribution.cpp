@@ -1,6 +1,5 @@
 #include "analysis/damage/enemy_distribution.hpp"
 
-#include "analysis/damage/damage.hpp"
 #include "evtc/classify.hpp"
 
 namespace tessar::analysis {
@@ -23,21 +22,17 @@ Decision decide(const evtc::CombatEvent& e, bool new_encoding) {
 
 }  // namespace
 
-std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> compute_enemy_distribution(
-    std::span<const evtc::CombatEvent> events, bool new_encoding, const ActorLookups& actors) {
-  // Records by (enemy rank, skill) in a flat table: a hit costs one hash probe, not two tree walks.
-  const EnemyRanks ranks = rank_enemies(actors);
-  SlotTable<report::EnemySkillDamage> skills;
-  for (const evtc::CombatEvent& e : events) {
+void EnemyDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
+  for (const evtc::CombatEvent& e : block) {
     if (!evtc::is_damage_event(e) || e.result == evtc::kinds::kResultBreakbar ||
         e.result == evtc::kinds::kResultCrowdControl || e.iff == 0) {
       continue;
     }
-    const std::uint32_t* enemy = actors.enemy(e.src_agent);
+    const std::uint32_t* enemy = actors_.enemy(e.src_agent);
     if (!enemy) continue;
-    const Decision d = decide(e, new_encoding);
+    const Decision d = decide(e, new_encoding_);
     if (!d.create) continue;
-    report::EnemySkillDamage& s = skills.at(pair_key(ranks.rank[*enemy], e.skill_id));
+    report::EnemySkillDamage& s = skills_.at(pair_key(ranks_.rank[*enemy], e.skill_id));
     s.skill_id = e.skill_id;
     if (!d.count) continue;
     const std::int32_t raw = e.buff == 0 ? e.value : (e.buff == 1 ? e.buff_damage : e.value);
@@ -50,10 +45,16 @@ std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> compute_enemy_dis
     if (e.is_flanking) ++s.flank;
     if (e.buff == 1) s.indirect = true;
   }
+}
+
+std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> EnemyDistributionPass::finish() const {
   // Ascending (rank, skill) is ascending (enemy key, skill id).
   std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> out;
-  for (std::uint32_t slot : skills.sorted_slots()) {
-    out[ranks.key[key_high(skills.key(slot))]].push_back(skills.value(slot));
+  auto at = out.end();
+  for (std::uint32_t slot : skills_.sorted_slots()) {
+    const std::uint64_t enemy = ranks_.key[key_high(skills_.key(slot))];
+    if (at == out.end() || at->first != enemy) at = out.emplace_hint(out.end(), enemy, std::vector<report::EnemySkillDamage>{});
+    at->second.push_back(skills_.value(slot));
   }
   return out;
 }

@@ -6,14 +6,28 @@
 #include <vector>
 
 #include "analysis/actors/actors.hpp"
+#include "analysis/damage/damage.hpp"
 #include "evtc/event.hpp"
 #include "report/ei_supplements.hpp"
 
 namespace tessar::analysis {
 
-// Per enemy actor key: its skills in ascending id. A skill that only blocked, evaded or similar
-// outcomes gives has a record with zero statistics.
-std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> compute_enemy_distribution(
-    std::span<const evtc::CombatEvent> events, bool new_encoding, const ActorLookups& actors);
+// Reads the events block by block, as the EI supplements' scan hands them out.
+class EnemyDistributionPass {
+ public:
+  EnemyDistributionPass(bool new_encoding, const ActorLookups& actors)
+      : new_encoding_(new_encoding), actors_(actors), ranks_(rank_enemies(actors)) {}
+  void scan(std::span<const evtc::CombatEvent> block);
+  // Per enemy actor key: its skills in ascending id. A skill that only blocked, evaded or similar
+  // outcomes gives has a record with zero statistics.
+  std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> finish() const;
+
+ private:
+  bool new_encoding_;
+  const ActorLookups& actors_;
+  EnemyRanks ranks_;
+  // Records by (enemy rank, skill) in a flat table: a hit costs one hash probe, not two tree walks.
+  SlotTable<report::EnemySkillDamage> skills_;
+};
 
 }  // namespace tessar::analysis
