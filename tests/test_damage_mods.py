@@ -11,13 +11,14 @@ ME, FOE, PET = 0x10, 0x20, 0x40
 ME_INST, PET_INST = 7, 9
 WARRIOR, RANGER, GUARDIAN, NECROMANCER = 2, 4, 1, 8
 
+CLASSIC, NEW = "20260430", "20260501"  # the header dates of the old and the new buff encoding
 MIGHT, FURY, PROTECTION, BERSERKERS_POWER, SOUL_BARBS = 740, 725, 717, 42539, 53489
 
 
-def fight(events, profession=WARRIOR, build=130000):
+def fight(events, profession=WARRIOR, build=130000, encoding=CLASSIC, end=60_000):
     """ME (core `profession`, green) records; FOE is a red enemy player; PET is ME's minion. The
-    log states game `build` (none when None)."""
-    log = Log()
+    log states game `build` (none when None); FOE's last event is at `end` (none when None)."""
+    log = Log(build=encoding)
     log.player(ME, character="Me", account=":Me.1", profession=profession, elite=0)
     log.player(FOE, character="Foe", account=":Foe.2", profession=WARRIOR)
     log.npc(PET, name="Pet")
@@ -28,7 +29,8 @@ def fight(events, profession=WARRIOR, build=130000):
         log.event(time=0, is_statechange=SC.BUILD, src_agent=build)
     for e in events:
         log.event(**e)
-    log.event(time=60_000, is_statechange=SC.HEALTH_UPDATE, src_agent=FOE)
+    if end is not None:
+        log.event(time=end, is_statechange=SC.HEALTH_UPDATE, src_agent=FOE)
     return log
 
 
@@ -78,6 +80,30 @@ def test_might_thresholds(stacks, counted):
     assert got == counted
     # Every Might row saw the hit pass its gates, so all three are in the map.
     assert {"422", "423", "424"} <= set(mod_map)
+
+
+@pytest.mark.parametrize("encoding", [CLASSIC, NEW])
+@pytest.mark.parametrize("max_stacks", [None, 22])
+def test_might_rows_read_the_stacks_the_boon_pass_simulated(tmp_path, encoding, max_stacks):
+    # Thirty Might stacks run out one by one, past the thresholds of the Might rows, under Might's
+    # default capacity or one the log states; the last hit is the log's last event, with stacks
+    # still running. Each hit counts for the rows that the boon states' count at its time allows.
+    buff = dict(is_statechange=SC.BUFF_APPLY) if encoding == NEW else dict(buff=1)
+    events = [] if max_stacks is None else [
+        dict(time=0, skill_id=MIGHT, src_master_instance_id=max_stacks, is_statechange=SC.BUFF_INFO)]
+    events += [dict(time=100, src_agent=ME, dst_agent=ME, skill_id=MIGHT, value=2000 + 400 * i, **buff)
+               for i in range(30)]
+    hit_times = range(1000, 12_001, 500)
+    path = tmp_path / "fight.evtc"
+    path.write_bytes(fight(events + [hit(t) for t in hit_times], encoding=encoding, end=None).to_bytes())
+    doc = tessar.parse_file_ei(str(path), modifiers=True, timeseries=True)
+    (player,) = doc["players"]
+    (states,) = [b["states"] for b in player["buffUptimes"] if b["id"] == MIGHT]
+    stacks = [[n for at, n in states if at <= t][-1] for t in hit_times]
+    assert max(stacks) == (max_stacks or 25) and stacks[-1] > 0
+    rows = {422: lambda n: n == 25, 423: lambda n: n >= 20, 424: lambda n: n <= 15}
+    counted = {u["id"]: u["damageModifiers"][0]["hitCount"] for u in player["damageModifiers"] if u["id"] in rows}
+    assert counted == {i: sum(map(rule, stacks)) for i, rule in rows.items() if any(map(rule, stacks))}
 
 
 def test_incoming_protection_has_a_negative_gain_and_negated_id():

@@ -123,12 +123,16 @@ report::Report assemble_report(const evtc::ParsedLog& log, const wvw::FightConte
   for (const auto& a : context.players) r.players.push_back(make_player(a));
 
   analysis::BuffEventList buffs;
+  analysis::BoonTimelines boon_timelines;  // the modifiers read the players' boon stacks from the boon pass
   const analysis::BuffIdSet buff_ids = analysis::tracked_buff_ids(log, context, options, conditions_buffs != nullptr);
   const analysis::EnemyFindings found =
-      analysis::analyse(log, context, history, options, ei, r, buff_ids, buffs, boon_reader, facts);
+      analysis::analyse(log, context, history, options, ei, r, buff_ids, buffs, boon_reader, facts,
+                        options.modifiers ? &boon_timelines : nullptr);
   // The modifiers read the buff list too; it is released (or handed on) before the other
   // optional passes run.
-  if (options.modifiers) analysis::compute_damage_mods(log, context, history, buffs, ei, r);
+  if (options.modifiers) {
+    analysis::compute_damage_mods(log, context, history, buffs, std::move(boon_timelines), ei, r);
+  }
   if (conditions_buffs) *conditions_buffs = std::move(buffs);
   buffs = {};
   for (std::size_t i = 0; i < r.players.size(); ++i) {

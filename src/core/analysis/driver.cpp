@@ -54,7 +54,7 @@ BuffIdSet tracked_buff_ids(const evtc::ParsedLog& log, const wvw::FightContext& 
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
                       const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
                       report::Report& report, const BuffIdSet& buff_ids, BuffEventList& buffs,
-                      const BoonReader& boon_reader, LogFacts* facts) {
+                      const BoonReader& boon_reader, LogFacts* facts, BoonTimelines* boon_timelines) {
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
   LogFacts shared{build_actor_lookups(context), build_team_context(events, log.state_changes), {}};
@@ -141,7 +141,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   AnalysisInput without_sides = in;
   without_sides.sides = {};
   buffs = build_buff_events(events, log.build, history, buff_ids);
-  const bool boon_events = compute_boons(without_sides, buffs, players, boon_reader);
+  const bool boon_events = compute_boons(without_sides, buffs, players, boon_reader, boon_timelines);
   report.warnings = build_warnings(log.build, in.new_encoding, boon_events, shared.heals.present);
   if (facts) *facts = std::move(shared);
 

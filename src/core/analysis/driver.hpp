@@ -38,11 +38,12 @@ BuffIdSet tracked_buff_ids(const evtc::ParsedLog& log, const wvw::FightContext& 
 // flags decide which optional blocks the players keep. `ei`: the Report feeds the EI document,
 // which has no squad timeline, so none is built. The buff event list of `buff_ids` (which hold the
 // boons) is built for the boon pass and left in `buffs` for the caller's later readers.
-// `boon_reader` is handed to the boon pass (see compute_boons). `facts`, when given, receives the
-// look-ups and heal records the passes built.
+// `boon_reader` and `boon_timelines` are handed to the boon pass (see compute_boons). `facts`,
+// when given, receives the look-ups and heal records the passes built.
 EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& context,
                       const evtc::InstanceHistory& history, const AnalysisOptions& options, bool ei,
                       report::Report& report, const BuffIdSet& buff_ids, BuffEventList& buffs,
-                      const BoonReader& boon_reader = {}, LogFacts* facts = nullptr);
+                      const BoonReader& boon_reader = {}, LogFacts* facts = nullptr,
+                      BoonTimelines* boon_timelines = nullptr);
 
 }  // namespace tessar::analysis

@@ -23,7 +23,7 @@ std::vector<std::uint8_t> player_subgroups(const AnalysisInput& in) {
 }  // namespace
 
 bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRecords records,
-                          const BoonReader& reader) {
+                   const BoonReader& reader, BoonTimelines* kept) {
   const std::size_t players = records.size();
   std::array<std::uint32_t, evtc::kBoons.size()> ids{};
   for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
@@ -47,18 +47,20 @@ bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRe
 
   GenerationTotals totals(players);
   std::vector<std::array<Uptime, evtc::kBoons.size()>> uptime(players);
+  if (kept) kept->lines.assign(players * evtc::kBoons.size(), {});
   for (std::size_t p = 0; p < players; ++p) {
     for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
       const auto list = groups.of(p, b);
       if (list.empty()) continue;
       const evtc::BoonRow& boon = evtc::kBoons[b];
       const std::uint32_t capacity = boon_capacity(boon.id, capacities);
-      const StackTimeline stacks = simulate_stacks(list, capacity, boon.intensity, end_time);
+      StackTimeline stacks = simulate_stacks(list, capacity, boon.intensity, end_time);
       uptime[p][b] = uptime_of(stacks, window);
       const SourcePriority& order = boon.id == evtc::kRegenerationId ? by_healing_power : no_priority;
       const AttributedStacks attributed = simulate_attributed(list, capacity, boon.intensity, end_time, order);
       if (reader) reader(BoonSimulation{p, b, capacity, list, end_time, stacks, attributed});
       totals.add(p, b, attributed, source_player);
+      if (kept) kept->of(p, b) = std::move(stacks);
     }
   }
 

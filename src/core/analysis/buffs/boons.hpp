@@ -7,6 +7,7 @@
 #include "analysis/buffs/events.hpp"
 #include "analysis/buffs/simulator.hpp"
 #include "analysis/input.hpp"
+#include "evtc/game_ids.hpp"
 #include "report/records.hpp"
 
 namespace tessar::analysis {
@@ -25,10 +26,18 @@ struct BoonSimulation {
 };
 using BoonReader = std::function<void(const BoonSimulation&)>;
 
+// The stack timelines the pass simulated, kept for a later reader of the players' boon stacks
+// (the damage modifiers); empty where a player had no event of a boon.
+struct BoonTimelines {
+  std::vector<StackTimeline> lines;  // per player, the boons in evtc::kBoons order
+
+  StackTimeline& of(std::size_t player, std::size_t boon) { return lines[player * evtc::kBoons.size() + boon]; }
+};
+
 // Fills each player's boons (twelve entries, table order) from `buffs`, which must track every
 // boon (other ids are passed over); returns whether the log has any boon event. `reader`, when
-// set, is shown every (player, boon) simulation.
+// set, is shown every (player, boon) simulation; `kept`, when given, receives the stack timelines.
 bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRecords players,
-                          const BoonReader& reader = {});
+                   const BoonReader& reader = {}, BoonTimelines* kept = nullptr);
 
 }  // namespace tessar::analysis

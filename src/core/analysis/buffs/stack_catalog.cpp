@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "evtc/game_ids.hpp"
+
 namespace tessar::analysis {
 
 namespace {
@@ -35,6 +37,20 @@ constexpr bool catalog_sorted() {
   return true;
 }
 static_assert(catalog_sorted(), "look-ups binary-search the catalog by id");
+
+// The modifiers read the players' boon stacks from the boon pass's simulation, which takes the
+// boon table's capacity and stacking: the catalog must stack every boon the same way.
+constexpr bool boons_stack_as_catalogued() {
+  for (const evtc::BoonRow& boon : evtc::kBoons) {
+    const auto row = std::find_if(kCatalog.begin(), kCatalog.end(), [&](const BuffStackInfo& r) { return r.buff_id == boon.id; });
+    if (row == kCatalog.end() || row->capacity != boon.default_capacity ||
+        kind_stacks_in_intensity(row->kind) != boon.intensity) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(boons_stack_as_catalogued(), "a boon's stacks would depend on which pass simulated them");
 
 }  // namespace
 

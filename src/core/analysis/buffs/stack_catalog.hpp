@@ -17,6 +17,6 @@ struct BuffStackInfo {
 std::span<const BuffStackInfo> buff_stack_catalog();
 const BuffStackInfo* find_buff_stack(std::uint32_t buff_id);
 
-inline bool kind_stacks_in_intensity(std::uint8_t kind) { return kind > 2; }
+constexpr bool kind_stacks_in_intensity(std::uint8_t kind) { return kind > 2; }
 
 }  // namespace tessar::analysis

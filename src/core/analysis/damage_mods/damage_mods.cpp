@@ -14,6 +14,7 @@
 #include "analysis/buffs/stack_catalog.hpp"
 #include "analysis/damage_mods/catalog.hpp"
 #include "evtc/classify.hpp"
+#include "evtc/game_ids.hpp"
 
 namespace tessar::analysis {
 
@@ -105,20 +106,41 @@ std::int32_t signed_id(const ModifierDef& d) {
 
 // ---- buff stacks ----
 
+// A buff's position in evtc::kBoons, kBoons.size() when it is no boon.
+std::size_t boon_position(std::uint32_t buff_id) {
+  const auto it = std::find_if(evtc::kBoons.begin(), evtc::kBoons.end(),
+                               [&](const evtc::BoonRow& b) { return b.id == buff_id; });
+  return std::size_t(it - evtc::kBoons.begin());
+}
+
 // Stack timelines of the tracked buffs on every player, and of the buffs read on the enemy side
 // (`enemy_ids`, a subset of `buff_ids`) on every enemy actor: enemies often outnumber the squad,
 // and most definitions read only the player's own buffs.
 class StackTimelines {
  public:
-  StackTimelines(const evtc::ParsedLog& log, const BuffEventList& buffs, const ActorLookups& actors,
-                 std::vector<std::uint32_t> buff_ids, const std::vector<std::uint32_t>& enemy_ids)
+  StackTimelines(const evtc::ParsedLog& log, const BuffEventList& buffs, BoonTimelines boons,
+                 const ActorLookups& actors, std::vector<std::uint32_t> buff_ids,
+                 const std::vector<std::uint32_t>& enemy_ids)
       : ids_(std::move(buff_ids)), players_(actors.player_keys.size()) {
     const std::int64_t end = log.events.empty() ? 0 : std::int64_t(log.events.back().time);
     const std::span<const BuffEvent> all(buffs.events.data(), buffs.events.size());
     const std::size_t enemies = actors.enemy_keys.size();
-    simulate(group_buff_events(all, ids_, actors.player_alias, players_), ids_, players_, buffs.capacities, end);
+    // The boon pass has simulated the players' boons from the same events, with the same capacity
+    // and stacking (the stack catalog agrees with the boon table) up to the same end, the last
+    // event: those rows are its timelines, the other buffs are simulated here.
+    std::vector<std::uint32_t> simulated;
+    for (std::uint32_t id : ids_) {
+      if (boon_position(id) == evtc::kBoons.size()) simulated.push_back(id);
+    }
+    simulate(group_buff_events(all, simulated, actors.player_alias, players_), simulated, players_,
+             buffs.capacities, end);
     simulate(group_buff_events(all, enemy_ids, actors.enemy_alias, enemies), enemy_ids, enemies, buffs.capacities,
              end);
+    for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
+      const std::size_t pos = position(evtc::kBoons[b].id);
+      if (pos == ids_.size() || ids_[pos] != evtc::kBoons[b].id) continue;
+      for (std::size_t p = 0; p < players_; ++p) rows_[p * ids_.size() + pos].line = std::move(boons.of(p, b));
+    }
   }
 
   std::size_t position(std::uint32_t buff_id) const {
@@ -386,8 +408,8 @@ std::vector<std::uint32_t> modifier_buff_ids(const evtc::ParsedLog& log, const w
 }
 
 void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                         const evtc::InstanceHistory& history, const BuffEventList& buffs, bool per_target,
-                         report::Report& report) {
+                         const evtc::InstanceHistory& history, const BuffEventList& buffs, BoonTimelines boons,
+                         bool per_target, report::Report& report) {
   // The selected definitions in catalog order, and one slot per signed id among them, ascending;
   // a slot keeps the first selected definition of its id.
   const std::vector<const ModifierDef*> defs = selected_definitions(log, context);
@@ -417,7 +439,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   std::erase_if(enemy_ids, [&](std::uint32_t id) { return !std::binary_search(buff_ids.begin(), buff_ids.end(), id); });
 
   const ActorLookups actors = build_actor_lookups(context);
-  StackTimelines stacks(log, buffs, actors, buff_ids, enemy_ids);
+  StackTimelines stacks(log, buffs, std::move(boons), actors, buff_ids, enemy_ids);
 
   // Per definition: its slot, the positions of its buffs and its shares for the usual unit
   // counts; per player, the definitions that apply to it.

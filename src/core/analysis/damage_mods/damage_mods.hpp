@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/buffs/boons.hpp"
 #include "analysis/buffs/events.hpp"
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
@@ -16,10 +17,11 @@ namespace tessar::analysis {
 std::vector<std::uint32_t> modifier_buff_ids(const evtc::ParsedLog& log, const wvw::FightContext& context);
 
 // Fills every player's damage_mods block and the Report's damage_mod_map. `buffs` must track
-// every id of modifier_buff_ids (other ids are passed over). With `per_target` (the EI path) each
-// block also holds the figures per enemy.
+// every id of modifier_buff_ids (other ids are passed over); `boons` are the boon pass's stack
+// timelines of the same list, taken over for the players' boons. With `per_target` (the EI path)
+// each block also holds the figures per enemy.
 void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                         const evtc::InstanceHistory& history, const BuffEventList& buffs, bool per_target,
-                         report::Report& report);
+                         const evtc::InstanceHistory& history, const BuffEventList& buffs, BoonTimelines boons,
+                         bool per_target, report::Report& report);
 
 }  // namespace tessar::analysis
