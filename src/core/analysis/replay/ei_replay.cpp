@@ -57,8 +57,10 @@ bool plausible_position(const Sample& s) {
   return double(s.x) * double(s.x) + double(s.y) * double(s.y) <= 1'600'000'000.0;
 }
 
+// Samples mostly arrive in time order already; those are left as they are.
 void sort_by_time(auto& items) {
-  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+  const auto earlier = [](const auto& a, const auto& b) { return a.time < b.time; };
+  if (!std::is_sorted(items.begin(), items.end(), earlier)) std::stable_sort(items.begin(), items.end(), earlier);
 }
 
 // dc, down and dead spans; the present spans are returned for the window only.
@@ -275,15 +277,29 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
   std::vector<Raw> raw(addresses.size());
   const std::int64_t log_start = events.empty() ? 0 : std::int64_t(events.front().time);
   const evtc::TimeWindow window = evtc::time_window(events);
+  // Consecutive events often share an agent (a burst of hits, a run of state changes): its
+  // look-up is reused.
+  std::uint64_t last_src = 0, last_dst = 0;
+  const std::uint32_t* source = owner_of.find(0);
+  const std::uint32_t* destination = source;
   for (const evtc::CombatEvent& e : events) {
-    const std::uint32_t* source = owner_of.find(e.src_agent);
+    if (e.src_agent != last_src) {
+      last_src = e.src_agent;
+      source = owner_of.find(last_src);
+    }
     if (source && owners[*source].player != kNoPlayer) activity.add(owners[*source].player, e);
     if (!evtc::within_reach(window, e.time)) continue;
     const std::uint8_t kind = e.is_statechange;
     if (kind == evtc::kinds::kMapId && !data.map_id) data.map_id = std::uint32_t(e.src_agent);
     const std::uint32_t* src = source && evtc::is_source_kind(kind) ? &owners[*source].record : nullptr;
-    const std::uint32_t* found = evtc::is_destination_kind(kind) ? owner_of.find(e.dst_agent) : nullptr;
-    const std::uint32_t* dst = found ? &owners[*found].record : nullptr;
+    const std::uint32_t* dst = nullptr;
+    if (evtc::is_destination_kind(kind)) {
+      if (e.dst_agent != last_dst) {
+        last_dst = e.dst_agent;
+        destination = owner_of.find(last_dst);
+      }
+      if (destination) dst = &owners[*destination].record;
+    }
     if (!src && !dst) continue;
     const std::int64_t d = std::int64_t(e.time) - log_start;
     for (const std::uint32_t* i : {src, dst}) {
