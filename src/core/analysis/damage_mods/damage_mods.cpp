@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -233,31 +234,27 @@ struct Totals {
   }
 };
 
-// A connected hit: how it landed, and whether its skill is a condition (a hit counts as power
-// when it is not).
-struct Hit {
-  evtc::HitClass c;
-  bool condition;
-};
-
-void add_to(Totals& t, const Hit& h) {
-  const std::uint64_t a = h.c.amount;
-  t.all += a;
-  if (h.c.direct) {
-    t.strike += a;
-    t.power += a;
-  } else if (h.condition) {
-    t.condition += a;
-  } else {
-    t.power += a;
-    if (h.c.life_leech) t.life_leech += a;
-  }
+// A hit's type as the gates see it: direct, condition (its skill is one) and life leech, one bit
+// each.
+constexpr std::size_t kHitTypes = 8;
+constexpr std::size_t kDirect = 1, kConditionSkill = 2, kLifeLeechHit = 4;
+std::size_t hit_type(const evtc::HitClass& c, bool condition) {
+  return (c.direct ? kDirect : 0) | (condition ? kConditionSkill : 0) | (c.life_leech ? kLifeLeechHit : 0);
 }
 
-// A hit's type as the gates see it: direct, condition and life leech, one bit each.
-constexpr std::size_t kHitTypes = 8;
-std::size_t hit_type(const Hit& h) {
-  return std::size_t(h.c.direct) | std::size_t(h.condition) << 1 | std::size_t(h.c.life_leech) << 2;
+// Adds `amount` of hits of one type: direct hits are strike and power, a condition's are
+// condition, the others power, and life leech when they leech.
+void add_to(Totals& t, std::size_t type, std::uint64_t amount) {
+  t.all += amount;
+  if (type & kDirect) {
+    t.strike += amount;
+    t.power += amount;
+  } else if (type & kConditionSkill) {
+    t.condition += amount;
+  } else {
+    t.power += amount;
+    if (type & kLifeLeechHit) t.life_leech += amount;
+  }
 }
 
 bool type_gate(std::uint8_t applied_on, std::size_t type) {
@@ -318,15 +315,16 @@ constexpr double kNoShare = std::numeric_limits<double>::quiet_NaN();  // a skip
 struct Prepared {
   const ModifierDef* def;
   std::size_t slot;
+  std::uint32_t gates;  // bit side * kHitTypes + type: the hits its direction and type gates let through
+  std::uint8_t kind;    // its buff kind
   std::array<std::uint8_t, 12> buff_pos;  // of its buffs among the tracked ones
   // gain_fraction for 0 to 31 units, worked out once: most hits see a few stacks.
   std::array<double, 32> known_shares;
 
-  std::optional<double> share(std::int32_t units) const {
-    if (units < 0 || std::size_t(units) >= known_shares.size()) return gain_fraction(*def, units);
-    const double s = known_shares[std::size_t(units)];
-    if (std::isnan(s)) return std::nullopt;
-    return s;
+  // The share for `units`, NaN when there is none.
+  double share(std::int32_t units) const {
+    if (units >= 0 && std::size_t(units) < known_shares.size()) return known_shares[std::size_t(units)];
+    return gain_fraction(*def, units).value_or(kNoShare);
   }
 };
 
@@ -337,16 +335,17 @@ struct Figures {
 };
 
 // A player's figures, in all or against one enemy: by slot (a signed id of the selected
-// catalog), and the damage totals of the three families.
+// catalog), and its hits by side and type. Every definition whose gates let a side and type
+// through counts those hits in its total_hit_count, and the families' damage totals are their
+// sums: both are added up once at the end rather than per hit.
 struct FigureSet {
   std::vector<Figures> by_slot;
-  Totals own, with_minions, incoming;
-  // Hits by side and type; every definition those gates let through counts them in its
-  // total_hit_count, added up once at the end rather than per hit and definition.
   std::array<std::array<std::uint32_t, kHitTypes>, 3> gated_hits{};
+  std::array<std::array<std::uint64_t, kHitTypes>, 3> gated_damage{};
 
-  const Totals& family(std::uint8_t direction) const {
-    return direction == kPlayerOnly ? own : direction == kIncoming ? incoming : with_minions;
+  void count(std::size_t side, std::size_t type, std::uint64_t amount) {
+    ++gated_hits[side][type];
+    gated_damage[side][type] += amount;
   }
 };
 
@@ -391,12 +390,20 @@ report::ModifierInfo info_of(const ModifierDef& d) {
 // The uses with a hit, split by direction; slots ascend by signed id, so both lists do too.
 void uses_of(const FigureSet& set, const std::vector<const ModifierDef*>& slot_def,
              std::vector<report::ModifierUse>& outgoing, std::vector<report::ModifierUse>& incoming) {
+  // The families: the player's own hits, with its minions', and the hits it took.
+  Totals own, with_minions, incoming_hits;
+  for (std::size_t type = 0; type < kHitTypes; ++type) {
+    add_to(own, type, set.gated_damage[kOwnHit][type]);
+    add_to(with_minions, type, set.gated_damage[kOwnHit][type] + set.gated_damage[kMinionHit][type]);
+    add_to(incoming_hits, type, set.gated_damage[kIncomingHit][type]);
+  }
   for (std::size_t s = 0; s < set.by_slot.size(); ++s) {
     const Figures& f = set.by_slot[s];
     if (f.hit_count == 0) continue;
     const ModifierDef& d = *slot_def[s];
+    const Totals& family = d.direction == kPlayerOnly ? own : d.direction == kIncoming ? incoming_hits : with_minions;
     report::ModifierUse u{signed_id(d), f.hit_count, f.total_hit_count, three_decimals(f.damage_gain),
-                          set.family(d.direction).of(d.compared_against)};
+                          family.of(d.compared_against)};
     (u.id < 0 ? incoming : outgoing).push_back(u);
   }
 }
@@ -441,58 +448,71 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   const ActorLookups actors = build_actor_lookups(context);
   StackTimelines stacks(log, buffs, std::move(boons), actors, buff_ids, enemy_ids);
 
-  // Per definition: its slot, the positions of its buffs and its shares for the usual unit
-  // counts; per player, the definitions that apply to it.
+  // Per definition: its slot, its gates, the positions of its buffs and its shares for the usual
+  // unit counts.
   std::vector<Prepared> prepared;
+  prepared.reserve(defs.size());
   for (const ModifierDef* d : defs) {
-    Prepared p{d, slot_of.at(signed_id(*d)), {}, {}};
+    Prepared p{d, slot_of.at(signed_id(*d)), 0, std::uint8_t(d->buff_kind & 0xFF), {}, {}};
+    for (HitSide side : {kOwnHit, kMinionHit, kIncomingHit}) {
+      if (!direction_gate(d->direction, side)) continue;
+      for (std::size_t type = 0; type < kHitTypes; ++type) {
+        if (type_gate(d->applied_on, type)) p.gates |= std::uint32_t(1) << (side * kHitTypes + type);
+      }
+    }
     for (std::size_t i = 0; i < d->buff_count; ++i) p.buff_pos[i] = std::uint8_t(stacks.position(d->buffs[i]));
     for (std::size_t u = 0; u < p.known_shares.size(); ++u) {
       p.known_shares[u] = gain_fraction(*d, std::int32_t(u)).value_or(kNoShare);
     }
     prepared.push_back(p);
   }
-  // Per player, side and type of a hit, the definitions that apply and pass the direction and
-  // type gates.
+  // Per player, the definitions that apply to it, flat: player i's are [applicable_start[i],
+  // applicable_start[i + 1]).
   const std::size_t player_count = context.players.size();
-  using Gated = std::array<std::array<std::vector<const Prepared*>, kHitTypes>, 3>;
-  std::vector<Gated> applicable(player_count);
+  std::vector<const Prepared*> applicable;
+  std::vector<std::size_t> applicable_start{0};
   for (std::size_t i = 0; i < player_count; ++i) {
     for (const Prepared& p : prepared) {
-      if (!applies_to(*p.def, context.players[i])) continue;
-      for (HitSide side : {kOwnHit, kMinionHit, kIncomingHit}) {
-        if (!direction_gate(p.def->direction, side)) continue;
-        for (std::size_t type = 0; type < kHitTypes; ++type) {
-          if (type_gate(p.def->applied_on, type)) applicable[i][side][type].push_back(&p);
-        }
-      }
+      if (applies_to(*p.def, context.players[i])) applicable.push_back(&p);
     }
+    applicable_start.push_back(applicable.size());
   }
+  auto applicable_to = [&](std::size_t player) {
+    return std::span<const Prepared* const>(applicable.data() + applicable_start[player],
+                                            applicable_start[player + 1] - applicable_start[player]);
+  };
 
-  // The same lists without the definitions that can never gain for the player: those that read
-  // only the player's own buffs, which it never carries, and skip at zero units. Most players
-  // carry few of the catalog's buffs, and the per-hit loop below is the pass's cost.
+  // Per player, side and type of a hit, the applicable definitions that pass its gates and can
+  // gain for the player, flat like the above by key (player * 3 + side) * kHitTypes + type. A
+  // definition never gains when it gates its buffs (none in the catalog does), or when it reads
+  // only the player's own buffs, which the player never carries, and skips at zero units. Most
+  // players carry few of the catalog's buffs, and the per-hit loop below is the pass's cost.
   auto never_gains = [&](const Prepared& p, std::size_t player) {
     const ModifierDef& d = *p.def;
-    if ((d.buff_kind & 0xFF) != kBuffList || d.gain_on_target) return false;
+    if (p.kind == kGatedBuffList) return true;
+    if (p.kind != kBuffList || d.gain_on_target) return false;
     const std::size_t read = d.count_distinct ? d.buff_count : 1;
     for (std::size_t i = 0; i < read; ++i) {
       if (!stacks.never_on_player(player, p.buff_pos[i])) return false;
     }
-    return !p.share(0);
+    return std::isnan(p.share(0));
   };
-  std::vector<Gated> live(player_count);
+  std::vector<const Prepared*> live;
+  std::vector<std::size_t> live_start{0};
   for (std::size_t i = 0; i < player_count; ++i) {
-    for (std::size_t side = 0; side < 3; ++side) {
-      for (std::size_t type = 0; type < kHitTypes; ++type) {
-        for (const Prepared* p : applicable[i][side][type]) {
-          if (!never_gains(*p, i)) live[i][side][type].push_back(p);
-        }
+    std::vector<const Prepared*> can_gain;
+    for (const Prepared* p : applicable_to(i)) {
+      if (!never_gains(*p, i)) can_gain.push_back(p);
+    }
+    for (std::size_t key = 0; key < 3 * kHitTypes; ++key) {
+      for (const Prepared* p : can_gain) {
+        if (p->gates >> key & 1) live.push_back(p);
       }
+      live_start.push_back(live.size());
     }
   }
 
-  std::vector<FigureSet> figures(player_count, FigureSet{std::vector<Figures>(slot_def.size()), {}, {}, {}, {}});
+  std::vector<FigureSet> figures(player_count, FigureSet{std::vector<Figures>(slot_def.size()), {}, {}});
   // Per (player, enemy index) pair that met, its figures; pairs are found by hash, as most never meet.
   std::vector<FigureSet> target_sets;
   AddressIndex target_set_of;
@@ -524,18 +544,13 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       continue;
     }
 
-    const bool condition = evtc::is_condition_skill(e.skill_id);
     const bool against_barrier = e.is_shields != 0 && (c.direct ? e.overstack_value != 0 : c.amount != 0);
-    const Hit h{c, condition};
-    FigureSet& pf = figures[player];
-    add_to(incoming ? pf.incoming : pf.with_minions, h);
-    if (own) add_to(pf.own, h);
-
     // The enemy on the other side of the hit, for the per-enemy figures and the target's buffs.
     const std::uint32_t* other_enemy = incoming ? actors.enemy(e.src_agent) : dst_enemy;
     const HitSide side = incoming ? kIncomingHit : own ? kOwnHit : kMinionHit;
-    const std::size_t type = hit_type(h);
-    ++pf.gated_hits[side][type];
+    const std::size_t type = hit_type(c, evtc::is_condition_skill(e.skill_id));
+    FigureSet& pf = figures[player];
+    pf.count(side, type, c.amount);
     FigureSet* tf = nullptr;
     if (per_target && other_enemy) {
       const std::uint64_t pair = std::uint64_t(player) << 32 | *other_enemy;
@@ -544,15 +559,13 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
         const std::uint32_t index = known ? *known : std::uint32_t(target_sets.size());
         if (!known) {
           target_set_of.set(pair, index);
-          target_sets.push_back(FigureSet{std::vector<Figures>(slot_def.size()), {}, {}, {}, {}});
+          target_sets.push_back(FigureSet{std::vector<Figures>(slot_def.size()), {}, {}});
         }
         last_pair = pair;
         last_set = &target_sets[index];
       }
       tf = last_set;
-      add_to(incoming ? tf->incoming : tf->with_minions, h);
-      if (own) add_to(tf->own, h);
-      ++tf->gated_hits[side][type];
+      tf->count(side, type, c.amount);
     }
 
     const std::int64_t t = std::int64_t(e.time);
@@ -560,10 +573,6 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     // definitions read one buff; its row's cursor makes a second read at the same time cheap.
     StackTimelines::Row* const own_rows = stacks.rows_of(true, player);
     StackTimelines::Row* const other_rows = other_enemy ? stacks.rows_of(false, *other_enemy) : nullptr;
-    auto stacks_on = [&](bool on_target, std::size_t buff_pos) -> std::int32_t {
-      if (!on_target) return own_rows[buff_pos].at(t);
-      return other_rows ? other_rows[buff_pos].at(t) : 0;
-    };
     // The hit's target: the enemy for outgoing hits, the player for incoming ones.
     auto target_carries = [&](std::uint32_t buff_id) {
       const std::size_t pos = stacks.position(buff_id);
@@ -586,49 +595,51 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       }
     };
 
-    for (const Prepared* p : live[player][side][type]) {
-      const ModifierDef& d = *p->def;
+    const std::size_t key = (std::size_t(player) * 3 + side) * kHitTypes + type;
+    for (std::size_t k = live_start[key]; k < live_start[key + 1]; ++k) {
+      const Prepared& p = *live[k];
+      const ModifierDef& d = *p.def;
       double fraction;
-      const std::uint8_t kind = d.buff_kind & 0xFF;
-      if (kind == kSkillKind) {
+      if (p.kind == kSkillKind) {
         if (e.skill_id != d.skill_id) continue;
         fraction = 1.0;
       } else {
         std::int32_t units = 1;
-        if (kind == kBuffList) {
-          if (d.count_distinct) {
+        if (p.kind == kBuffList) {
+          StackTimelines::Row* const rows = d.gain_on_target ? other_rows : own_rows;
+          if (!rows) {
             units = 0;
-            for (std::size_t i = 0; i < d.buff_count; ++i) units += stacks_on(d.gain_on_target, p->buff_pos[i]) > 0;
+          } else if (d.count_distinct) {
+            units = 0;
+            for (std::size_t i = 0; i < d.buff_count; ++i) units += rows[p.buff_pos[i]].at(t) > 0;
           } else {
-            units = stacks_on(d.gain_on_target, p->buff_pos[0]);
+            units = rows[p.buff_pos[0]].at(t);
           }
-        } else if (kind == kGatedBuffList) {
-          continue;  // no catalogued definition gates its buffs
         }
-        const std::optional<double> share = p->share(units);
-        if (!share) continue;
-        fraction = *share;
+        fraction = p.share(units);
+        if (std::isnan(fraction)) continue;
       }
       if (!std::all_of(d.predicates.begin(), d.predicates.begin() + d.predicate_count, predicate_holds)) continue;
 
-      Figures& f = pf.by_slot[p->slot];
+      Figures& f = pf.by_slot[p.slot];
       ++f.hit_count;
       f.damage_gain += double(c.amount) * fraction;
       if (tf) {
-        ++tf->by_slot[p->slot].hit_count;
-        tf->by_slot[p->slot].damage_gain += double(c.amount) * fraction;
+        ++tf->by_slot[p.slot].hit_count;
+        tf->by_slot[p.slot].damage_gain += double(c.amount) * fraction;
       }
     }
   }
 
   // Each definition counts every hit its gates let through; a definition that saw one is shown.
   std::vector<bool> touched(slot_def.size(), false);
-  auto add_gated_hits = [&](const Gated& gated, FigureSet& set) {
+  auto add_gated_hits = [&](std::size_t player, FigureSet& set) {
     for (std::size_t side = 0; side < 3; ++side) {
       for (std::size_t type = 0; type < kHitTypes; ++type) {
         const std::uint32_t n = set.gated_hits[side][type];
         if (n == 0) continue;
-        for (const Prepared* p : gated[side][type]) {
+        for (const Prepared* p : applicable_to(player)) {
+          if (!(p->gates >> (side * kHitTypes + type) & 1)) continue;
           set.by_slot[p->slot].total_hit_count += n;
           touched[p->slot] = true;
         }
@@ -642,12 +653,12 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   });
   for (std::size_t i = 0; i < player_count; ++i) {
     report::DamageMods block;
-    add_gated_hits(applicable[i], figures[i]);
+    add_gated_hits(i, figures[i]);
     uses_of(figures[i], slot_def, block.outgoing, block.incoming);
     std::sort(met[i].begin(), met[i].end());
     for (const auto& [enemy, index] : met[i]) {
       FigureSet& tf = target_sets[index];
-      add_gated_hits(applicable[i], tf);
+      add_gated_hits(i, tf);
       report::TargetModifierUses target{enemy, {}, {}};
       uses_of(tf, slot_def, target.outgoing, target.incoming);
       block.per_target.push_back(std::move(target));
