@@ -1,6 +1,7 @@
 #include "analysis/buffs/target_conditions.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -17,25 +18,28 @@ struct Change {
   std::int32_t delta;
 };
 
-// Stack changes of one (enemy, condition): from every source, and per applying player.
-struct Changes {
-  std::vector<Change> total;
-  std::map<std::uint32_t, std::vector<Change>> by_player;  // player index
+// A change made by a player, who is named by the rank of its character name.
+struct NamedChange {
+  std::uint32_t name;
+  Change change;
 };
 
-void add_interval(std::vector<Change>& changes, const ActiveSegment& s) {
-  changes.push_back({s.from, +1});
-  changes.push_back({s.to, -1});
-}
+// Stack changes of one (enemy, condition): from every source, and per applying player's name.
+struct Changes {
+  std::vector<Change> total;
+  std::vector<NamedChange> by_name;
+};
 
-// Sums the changes in time order into a step series relative to the log start. Several changes
-// at one time leave only the count after the last of them, and a count equal to the one before
-// adds no point, so the series is the same whatever order simultaneous changes came in.
-ConditionSeries to_series(std::vector<Change>& changes, std::uint64_t log_start) {
-  std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.time < b.time; });
+// Sums changes sorted by time into a step series relative to the log start. Several changes at
+// one time leave only the count after the last of them, and a count equal to the one before adds
+// no point, so the series is the same whatever order simultaneous changes came in (which is why
+// the callers' sorts need not be stable).
+template <class It, class ChangeOf>
+ConditionSeries to_series(It first, It last, ChangeOf change_of, std::uint64_t log_start) {
   ConditionSeries series{{0, 0}};
   std::int32_t stacks = 0;
-  for (const Change& c : changes) {
+  for (; first != last; ++first) {
+    const Change& c = change_of(*first);
     stacks += c.delta;
     const std::int64_t t = c.time > std::int64_t(log_start) ? c.time - std::int64_t(log_start) : 0;
     if (series.back().time == t) {
@@ -46,6 +50,27 @@ ConditionSeries to_series(std::vector<Change>& changes, std::uint64_t log_start)
     }
   }
   return series;
+}
+
+// The players' character names in ascending order, and each player's rank among them.
+struct PlayerNames {
+  std::vector<const std::string*> names;
+  std::vector<std::uint32_t> rank_of;  // player index -> name rank
+};
+
+PlayerNames player_names(const wvw::FightContext& context) {
+  PlayerNames out;
+  for (const auto& p : context.players) out.names.push_back(&p.character);
+  std::sort(out.names.begin(), out.names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  out.names.erase(std::unique(out.names.begin(), out.names.end(),
+                              [](const std::string* a, const std::string* b) { return *a == *b; }),
+                  out.names.end());
+  for (const auto& p : context.players) {
+    const auto it = std::lower_bound(out.names.begin(), out.names.end(), &p.character,
+                                     [](const std::string* a, const std::string* b) { return *a < *b; });
+    out.rank_of.push_back(std::uint32_t(it - out.names.begin()));
+  }
+  return out;
 }
 
 }  // namespace
@@ -99,41 +124,62 @@ report::TargetConditions compute_target_conditions(std::span<const evtc::CombatE
 
   const CapacityMap& capacities = list.capacities;
   const std::int64_t end_time = std::int64_t(events.back().time);
-  std::map<std::pair<std::uint32_t, std::uint32_t>, Changes> changes;  // (enemy index, condition id)
+  const PlayerNames names = player_names(context);
+  // One record per (enemy index, condition position) that any agent of the enemy carried.
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> record_of(actors.enemy_keys.size() * conditions.size(), kNone);
+  std::vector<Changes> records;
   for (std::size_t a = 0; a < agents.size(); ++a) {
     for (std::size_t k = 0; k < conditions.size(); ++k) {
       const std::span<const BuffEvent> group = groups.of(a, k);
       if (group.empty()) continue;
       const std::uint32_t enemy = *actors.enemy(agents[a]);
-      const std::uint32_t condition = conditions[k];
-      const CapacityAndKind ck = capacity_and_kind(condition, capacities);
+      const CapacityAndKind ck = capacity_and_kind(conditions[k], capacities);
       const AttributedStacks stacks = simulate_attributed(group, ck.capacity, ck.intensity, end_time);
       if (stacks.segments.empty()) continue;
-      Changes& c = changes[{enemy, condition}];
+      std::uint32_t& record = record_of[enemy * conditions.size() + k];
+      if (record == kNone) {
+        record = std::uint32_t(records.size());
+        records.emplace_back();
+      }
+      Changes& c = records[record];
       for (const ActiveSegment& s : stacks.segments) {
-        add_interval(c.total, s);
-        if (const std::uint32_t* p = actors.player(s.source)) add_interval(c.by_player[*p], s);
+        c.total.push_back({s.from, +1});
+        c.total.push_back({s.to, -1});
+        if (const std::uint32_t* p = actors.player(s.source)) {
+          const std::uint32_t name = names.rank_of[*p];
+          c.by_name.push_back({name, {s.from, +1}});
+          c.by_name.push_back({name, {s.to, -1}});
+        }
       }
     }
   }
 
   const std::uint64_t log_start = events.front().time;
-  for (auto& [key, c] : changes) {
-    ConditionSeries total = to_series(c.total, log_start);
-    if (total.size() <= 1) continue;  // never carried a stack
-    report::ConditionStates states;
-    states.total = std::move(total);
-    // Players are told apart by character name; two actors of one name share a series.
-    std::map<std::string, std::vector<Change>> by_name;
-    for (auto& [player, list] : c.by_player) {
-      auto& named = by_name[context.players[player].character];
-      named.insert(named.end(), list.begin(), list.end());
+  const auto plain = [](const Change& c) -> const Change& { return c; };
+  const auto named = [](const NamedChange& c) -> const Change& { return c.change; };
+  for (std::size_t enemy = 0; enemy < actors.enemy_keys.size(); ++enemy) {
+    for (std::size_t k = 0; k < conditions.size(); ++k) {
+      const std::uint32_t record = record_of[enemy * conditions.size() + k];
+      if (record == kNone) continue;
+      Changes& c = records[record];
+      std::sort(c.total.begin(), c.total.end(), [](const Change& x, const Change& y) { return x.time < y.time; });
+      ConditionSeries total = to_series(c.total.begin(), c.total.end(), plain, log_start);
+      if (total.size() <= 1) continue;  // never carried a stack
+      report::ConditionStates states;
+      states.total = std::move(total);
+      // Players are told apart by character name; two actors of one name share a series.
+      std::sort(c.by_name.begin(), c.by_name.end(), [](const NamedChange& x, const NamedChange& y) {
+        return x.name != y.name ? x.name < y.name : x.change.time < y.change.time;
+      });
+      for (auto run = c.by_name.begin(); run != c.by_name.end();) {
+        const auto run_end = std::find_if(run, c.by_name.end(), [&](const NamedChange& x) { return x.name != run->name; });
+        ConditionSeries series = to_series(run, run_end, named, log_start);
+        if (series.size() > 1) states.by_source.emplace_hint(states.by_source.end(), *names.names[run->name], std::move(series));
+        run = run_end;
+      }
+      result[actors.enemy_keys[enemy]].emplace(conditions[k], std::move(states));
     }
-    for (auto& [name, list] : by_name) {
-      ConditionSeries series = to_series(list, log_start);
-      if (series.size() > 1) states.by_source.emplace(name, std::move(series));
-    }
-    result[actors.enemy_keys[key.first]].emplace(key.second, std::move(states));
   }
   return result;
 }
