@@ -29,9 +29,10 @@ struct Row {
   const report::SkillDamageEntry* entry;
 };
 
-bool row_less(const Row& a, const Row& b) {
+// A lambda rather than a function, so that the sorts of hundreds of thousands of rows inline it.
+constexpr auto row_less = [](const Row& a, const Row& b) {
   return std::tie(a.player, a.rank, a.skill_id) < std::tie(b.player, b.rank, b.skill_id);
-}
+};
 
 }  // namespace
 
