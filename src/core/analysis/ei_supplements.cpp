@@ -18,6 +18,7 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
                                            const evtc::InstanceHistory& history, const AnalysisOptions& options,
                                            BuffEventList buffs, const LogFacts& facts) {
   const std::span<const evtc::CombatEvent> events = log.events;
+  const ActorLookups& actors = facts.actors;
   report::EiSupplements s;
   s.skill_damage = options.skill_damage;
   s.timeseries = options.timeseries;
@@ -30,11 +31,10 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
     s.replay = build_ei_replay(events, context, activity);
     s.activity = activity.finish();
   } else {
-    s.activity = build_activity_records(events, context);
+    s.activity = build_activity_records(events, actors.player_alias, actors.player_keys.size());
   }
   if (!options.skill_damage && !options.timeseries) return s;
 
-  const ActorLookups& actors = facts.actors;
   const bool new_encoding = evtc::new_event_encoding(log.build);
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
   s.healing_detail = healing_detail(facts.heals, actors.player_keys.size(), context.duration_ms, log_start);

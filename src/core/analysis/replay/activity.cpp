@@ -1,7 +1,5 @@
 #include "analysis/replay/activity.hpp"
 
-#include "util/address_index.hpp"
-
 namespace tessar::analysis {
 
 std::vector<report::ActivityRecord> ActivityScan::finish() {
@@ -14,15 +12,10 @@ std::vector<report::ActivityRecord> ActivityScan::finish() {
 }
 
 std::vector<report::ActivityRecord> build_activity_records(std::span<const evtc::CombatEvent> events,
-                                                           const wvw::FightContext& context) {
-  const std::size_t count = context.players.size();
-  AddressIndex player_of;
-  for (std::size_t i = 0; i < count; ++i) {
-    for (std::uint64_t addr : context.players[i].addresses) player_of.set(addr, std::uint32_t(i));
-  }
-  ActivityScan scan(count, events);
+                                                           const AddressIndex& player_alias, std::size_t players) {
+  ActivityScan scan(players, events);
   for (const evtc::CombatEvent& e : events) {
-    if (const std::uint32_t* i = player_of.find(e.src_agent)) scan.add(*i, e);
+    if (const std::uint32_t* i = player_alias.find(e.src_agent)) scan.add(*i, e);
   }
   return scan.finish();
 }

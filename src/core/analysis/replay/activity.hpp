@@ -7,7 +7,7 @@
 #include "analysis/replay/status_intervals.hpp"
 #include "evtc/event.hpp"
 #include "report/ei_supplements.hpp"
-#include "wvw/fight_context.hpp"
+#include "util/address_index.hpp"
 
 namespace tessar::analysis {
 
@@ -43,8 +43,9 @@ class ActivityScan {
   std::vector<std::vector<StatusChange>> changes_;
 };
 
-// The records from a scan of their own. An address claimed by two player actors counts for the later.
+// The records from a scan of their own, by the players' addresses (ActorLookups' `player_alias`, in
+// which an address claimed by two player actors counts for the later).
 std::vector<report::ActivityRecord> build_activity_records(std::span<const evtc::CombatEvent> events,
-                                                           const wvw::FightContext& context);
+                                                           const AddressIndex& player_alias, std::size_t players);
 
 }  // namespace tessar::analysis

@@ -32,9 +32,9 @@ struct Status {
 
 // What one actor's events say, before the clock walk.
 struct Raw {
-  bool involved = false;
-  std::int64_t first = 0;  // H0
-  std::int64_t last = 0;   // V0
+  // H0 and V0; an actor no event involves ends with both 0.
+  std::int64_t first = std::numeric_limits<std::int64_t>::max();
+  std::int64_t last = std::numeric_limits<std::int64_t>::min();
   std::vector<Status> statuses;
   std::vector<Sample> positions, velocities, facings;
 };
@@ -305,9 +305,8 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
     for (const std::uint32_t* i : {src, dst}) {
       if (!i) continue;
       Raw& r = raw[*i];
-      r.first = r.involved ? std::min(r.first, d) : d;
-      r.last = r.involved ? std::max(r.last, d) : d;
-      r.involved = true;
+      r.first = std::min(r.first, d);
+      r.last = std::max(r.last, d);
     }
     // Statuses and vectors (all of source kinds) are read from the events the actor is the source of.
     if (!src) continue;
@@ -327,6 +326,7 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
   data.records.resize(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
     Raw& a = raw[i];
+    if (a.first > a.last) a.first = a.last = 0;
     report::ReplayRecord& r = data.records[i];
     r.is_squad = squad[i];
     sort_by_time(a.statuses);
