@@ -38,7 +38,7 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
   const bool new_encoding = evtc::new_event_encoding(log.build);
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
   s.healing_detail = healing_detail(facts.heals, actors.player_keys.size(), context.duration_ms, log_start);
-  if (options.timeseries) s.health = health_series(events, actors);
+  if (options.timeseries) s.health = health_series(log, actors);
 
   // The per-hit supplements read the same damage events: all of them read one block of events
   // while it is in the cache, so the table crosses memory once.

@@ -29,11 +29,13 @@ void sort_by_time(HealthTrack& track) {
   }
 }
 
-std::vector<HealthTrack> collect_health_tracks(std::span<const evtc::CombatEvent> events, const AddressIndex& wanted,
+std::vector<HealthTrack> collect_health_tracks(std::span<const evtc::CombatEvent> events,
+                                               std::span<const std::uint32_t> updates, const AddressIndex& wanted,
                                                std::size_t count, HealthTrackOptions options) {
   std::vector<HealthTrack> tracks(count);
   if (count == 0) return tracks;
-  for (const auto& e : events) {
+  for (std::uint32_t pos : updates) {
+    const evtc::CombatEvent& e = events[pos];
     const auto sample = health_sample(e, options);
     if (!sample) continue;
     if (const std::uint32_t* index = wanted.find(e.src_agent)) tracks[*index].samples.push_back(*sample);

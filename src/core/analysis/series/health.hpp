@@ -52,8 +52,10 @@ inline std::optional<HealthSample> health_sample(const evtc::CombatEvent& e, Hea
 void sort_by_time(HealthTrack& track);
 
 // Tracks for the agents that `wanted` maps (address -> track index, `count` tracks); several
-// addresses may share one track. Samples are sorted by time, ties in log order.
-std::vector<HealthTrack> collect_health_tracks(std::span<const evtc::CombatEvent> events, const AddressIndex& wanted,
+// addresses may share one track. `updates`: the positions of the health updates in `events`,
+// ascending (StateChangeIndex). Samples are sorted by time, ties in log order.
+std::vector<HealthTrack> collect_health_tracks(std::span<const evtc::CombatEvent> events,
+                                               std::span<const std::uint32_t> updates, const AddressIndex& wanted,
                                                std::size_t count, HealthTrackOptions options);
 
 }  // namespace tessar::analysis

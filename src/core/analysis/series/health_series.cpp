@@ -6,15 +6,17 @@
 
 namespace tessar::analysis {
 
-std::map<std::uint64_t, std::vector<report::HealthPoint>> health_series(std::span<const evtc::CombatEvent> events,
+std::map<std::uint64_t, std::vector<report::HealthPoint>> health_series(const evtc::ParsedLog& log,
                                                                          const ActorLookups& actors) {
+  const std::span<const evtc::CombatEvent> events = log.events;
   std::map<std::uint64_t, std::vector<report::HealthPoint>> out;
   if (events.empty()) return out;
   // A log whose last event is earlier than its first has an empty window.
   const std::uint64_t start = events.front().time;
   const std::uint64_t end = std::max(start, events.back().time);
   const std::vector<HealthTrack> tracks =
-      collect_health_tracks(events, actors.player_alias, actors.player_keys.size(), HealthTrackOptions{});
+      collect_health_tracks(events, log.state_changes.of(evtc::kinds::kHealthUpdate), actors.player_alias,
+                            actors.player_keys.size(), HealthTrackOptions{});
 
   for (std::size_t p = 0; p < tracks.size(); ++p) {
     const std::vector<HealthSample>& samples = tracks[p].samples;

@@ -1,16 +1,15 @@
 #include "analysis/support/healing_detail.hpp"
 
 #include <algorithm>
-#include <map>
 
+#include "analysis/damage/damage.hpp"
 #include "analysis/series/timeseries.hpp"
 
 namespace tessar::analysis {
 
 namespace {
 
-void add_to_skill(std::map<std::uint32_t, report::HealSkillStats>& skills, const HealRecord& r) {
-  report::HealSkillStats& s = skills[r.skill_id];
+void add_to_skill(report::HealSkillStats& s, const HealRecord& r) {
   if (s.hits == 0) {
     s.skill_id = r.skill_id;
     s.min = s.max = r.amount;
@@ -24,13 +23,6 @@ void add_to_skill(std::map<std::uint32_t, report::HealSkillStats>& skills, const
   if (!r.direct) s.indirect = true;
 }
 
-std::vector<report::HealSkillStats> flatten(const std::map<std::uint32_t, report::HealSkillStats>& skills) {
-  std::vector<report::HealSkillStats> out;
-  out.reserve(skills.size());
-  for (const auto& [id, s] : skills) out.push_back(s);
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(const HealRecords& heals, std::size_t players,
@@ -39,13 +31,13 @@ std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(const Hea
   const std::size_t buckets = series_length(duration_ms);
 
   std::vector<report::PlayerHealingDetail> detail(players);
-  std::vector<std::map<std::uint32_t, report::HealSkillStats>> heal_skills(players);
-  std::vector<std::map<std::uint32_t, report::HealSkillStats>> barrier_skills(players);
   for (report::PlayerHealingDetail& d : detail) {
     d.healing_per_target.resize(players);
     d.barrier_per_target.resize(players);
     d.healing_per_second.resize(buckets);
   }
+  // Per (healer index and kind, skill id): the kind is the lowest bit, 1 for barrier.
+  SlotTable<report::HealSkillStats> skills;
 
   for (const HealRecord& r : heals.records) {
     report::PlayerHealingDetail& d = detail[r.healer_index];
@@ -58,16 +50,20 @@ std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(const Hea
         if (r.downed) t.downed_total += r.amount;
       }
     }
-    add_to_skill(r.barrier ? barrier_skills[r.healer_index] : heal_skills[r.healer_index], r);
+    add_to_skill(skills.at(pair_key(r.healer_index * 2 + (r.barrier ? 1 : 0), r.skill_id)), r);
     if (r.barrier) continue;
     const std::size_t bucket = series_bucket(r.time > 0 ? std::uint64_t(r.time) : 0, log_start, buckets);
     if (bucket < buckets) d.healing_per_second[bucket] += r.amount;
   }
 
-  for (std::size_t i = 0; i < players; ++i) {
-    detail[i].healing_per_skill = flatten(heal_skills[i]);
-    detail[i].barrier_per_skill = flatten(barrier_skills[i]);
-    auto& series = detail[i].healing_per_second;
+  // Ascending keys give each player's skills in ascending id.
+  for (std::uint32_t slot : skills.sorted_slots()) {
+    const std::uint32_t kind = key_high(skills.key(slot));
+    report::PlayerHealingDetail& d = detail[kind / 2];
+    (kind % 2 ? d.barrier_per_skill : d.healing_per_skill).push_back(skills.value(slot));
+  }
+  for (report::PlayerHealingDetail& d : detail) {
+    auto& series = d.healing_per_second;
     for (std::size_t k = 1; k < series.size(); ++k) series[k] += series[k - 1];
   }
   return detail;
