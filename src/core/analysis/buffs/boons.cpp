@@ -28,10 +28,9 @@ bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRe
   std::array<std::uint32_t, evtc::kBoons.size()> ids{};
   for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) ids[b] = evtc::kBoons[b].id;
   const CapacityMap& capacities = buffs.capacities;
-  const std::span<const BuffEvent> events(buffs.events.data(), buffs.events.size());
   // Sources become player actor keys, so generation counts all of a player's agents as one. The
   // stack counts for uptime do not look at sources, so one grouping serves both.
-  const GroupedBuffEvents groups = group_buff_events(events, ids, in.actors.player_alias, players, &in.actors);
+  const GroupedBuffEvents groups = group_buff_events(buffs, ids, in.actors.player_alias, players, &in.actors);
   const FightWindow window = fight_window(in.events);
   const std::int64_t end_time = window.end;
 
@@ -79,9 +78,7 @@ bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRe
       records[p].boons.push_back(std::move(out));
     }
   }
-  // The list holds other readers' buffs too; the first boon event answers.
-  const BuffIdSet boon_ids(ids);
-  return std::any_of(events.begin(), events.end(), [&](const BuffEvent& e) { return boon_ids.contains(e.buff_id); });
+  return std::any_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return !buffs.positions_of(id).empty(); });
 }
 
 }  // namespace tessar::analysis

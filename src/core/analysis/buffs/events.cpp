@@ -289,6 +289,15 @@ BuffEventList build_buff_events(std::span<const evtc::CombatEvent> events, std::
     if (correct && corrected.contains(e.skill_id)) stacks.collect(e, new_encoding, base_from_value);
   }
   if (correct) stacks.correct(out);
+
+  // The positions by id: a count per id, then each event's position after those of the ids before.
+  list.ids.assign(tracked.ids().begin(), tracked.ids().end());
+  list.id_start.assign(list.ids.size() + 1, 0);
+  for (const BuffEvent& b : out) ++list.id_start[tracked.index_of(b.buff_id) + 1];
+  for (std::size_t k = 0; k < list.ids.size(); ++k) list.id_start[k + 1] += list.id_start[k];
+  list.positions.resize(out.size());
+  std::vector<std::size_t> fill(list.id_start.begin(), list.id_start.end() - 1);
+  for (std::size_t i = 0; i < out.size(); ++i) list.positions[fill[tracked.index_of(out[i].buff_id)]++] = std::uint32_t(i);
   return list;
 }
 

@@ -1,6 +1,7 @@
 // The buff event list: every application, extension and removal of a set of tracked buffs, read
 // from either event encoding, with sources resolved to their masters.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -67,6 +68,20 @@ using BuffEvents = LargeArray<BuffEvent>;
 struct BuffEventList {
   BuffEvents events;
   CapacityMap capacities;
+  // Where each tracked id's events are, so that a reader of a few ids visits only theirs: the
+  // positions in `events` of id ids[k]'s are positions[id_start[k]] up to positions[id_start[k + 1]],
+  // in log order.
+  std::vector<std::uint32_t> ids;  // ascending
+  std::vector<std::size_t> id_start;
+  LargeArray<std::uint32_t> positions;
+
+  // The positions of `id`'s events, in log order; none for an id not tracked.
+  std::span<const std::uint32_t> positions_of(std::uint32_t id) const {
+    const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+    if (it == ids.end() || *it != id) return {};
+    const auto k = std::size_t(it - ids.begin());
+    return std::span<const std::uint32_t>(positions).subspan(id_start[k], id_start[k + 1] - id_start[k]);
+  }
 };
 
 // The buff events of the tracked ids, in log order, with the remaining-duration correction

@@ -333,7 +333,7 @@ std::uint32_t boon_capacity(std::uint32_t buff_id, const CapacityMap& capacities
   return it != capacities.end() ? it->second : default_buff_capacity(buff_id);
 }
 
-GroupedBuffEvents group_buff_events(std::span<const BuffEvent> events, std::span<const std::uint32_t> buff_ids,
+GroupedBuffEvents group_buff_events(const BuffEventList& list, std::span<const std::uint32_t> buff_ids,
                                     const AddressIndex& target_alias, std::size_t target_count,
                                     const ActorLookups* player_sources) {
   GroupedBuffEvents g;
@@ -341,33 +341,31 @@ GroupedBuffEvents group_buff_events(std::span<const BuffEvent> events, std::span
   const std::size_t groups = target_count * g.buff_count;
   g.offsets.assign(groups + 1, 0);
 
-  // A buff's position in `buff_ids` (its first, should an id repeat), through its index in the set.
-  const BuffIdSet wanted(buff_ids);
-  std::vector<std::uint32_t> position(wanted.ids().size());
-  for (std::size_t p = buff_ids.size(); p-- > 0;) position[wanted.index_of(buff_ids[p])] = std::uint32_t(p);
-
-  constexpr std::uint32_t kDropped = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> group_of(events.size(), kDropped);
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    // The id first: the list often holds other readers' buffs, and it is the cheaper test.
-    const std::size_t index = wanted.index_of(events[i].buff_id);
-    if (index == BuffIdSet::kAbsent) continue;
-    const std::uint32_t* target = target_alias.find(events[i].target);
-    if (!target || *target >= target_count) continue;
-    group_of[i] = std::uint32_t(*target * g.buff_count + position[index]);
-    ++g.offsets[group_of[i] + 1];
+  // The events kept and their groups, id by id, each id's in log order.
+  struct Kept {
+    std::uint32_t event;
+    std::size_t group;
+  };
+  std::vector<Kept> kept;
+  for (std::size_t p = 0; p < buff_ids.size(); ++p) {
+    for (const std::uint32_t i : list.positions_of(buff_ids[p])) {
+      const std::uint32_t* target = target_alias.find(list.events[i].target);
+      if (!target || *target >= target_count) continue;
+      const std::size_t group = *target * g.buff_count + p;
+      kept.push_back({i, group});
+      ++g.offsets[group + 1];
+    }
   }
   for (std::size_t k = 0; k < groups; ++k) g.offsets[k + 1] += g.offsets[k];
 
   g.events.resize(g.offsets[groups]);
   std::vector<std::size_t> fill(g.offsets.begin(), g.offsets.end() - 1);
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (group_of[i] == kDropped) continue;
-    BuffEvent b = events[i];
+  for (const Kept& k : kept) {
+    BuffEvent b = list.events[k.event];
     if (player_sources) {
       if (const std::uint32_t* p = player_sources->player(b.source)) b.source = player_sources->player_keys[*p];
     }
-    g.events[fill[group_of[i]]++] = b;
+    g.events[fill[k.group]++] = b;
   }
   return g;
 }

@@ -10,7 +10,7 @@
 // Typical use for a set of buffs (conditions on enemies, say):
 //   BuffIdSet ids{720, 736, ...};
 //   BuffEventList list = build_buff_events(in.events, in.log.build, in.history, ids);
-//   auto groups = group_buff_events(list.events, ids.ids(), in.actors.enemy_alias, in.actors.enemy_keys.size(),
+//   auto groups = group_buff_events(list, ids.ids(), in.actors.enemy_alias, in.actors.enemy_keys.size(),
 //                                   &in.actors);  // sources become player actor keys
 //   for each (enemy, buff position): simulate_attributed(groups.of(enemy, pos), capacity, intensity, end);
 #pragma once
@@ -51,11 +51,12 @@ struct GroupedBuffEvents {
   }
 };
 
-// Groups by the target's actor index in `target_alias` (player_alias or enemy_alias of the
-// ActorLookups; other targets are dropped) and by the position of the buff in `buff_ids`. When
+// Groups the events of `list` by the target's actor index in `target_alias` (player_alias or
+// enemy_alias of the ActorLookups; other targets are dropped) and by the position of the buff in
+// `buff_ids`, which names each id once (ids the list does not track have no events). When
 // `player_sources` is given, a source that is a player's address is replaced by that player's
 // actor key, so all of one player's agents count as one source; other sources stay as they are.
-GroupedBuffEvents group_buff_events(std::span<const BuffEvent> events, std::span<const std::uint32_t> buff_ids,
+GroupedBuffEvents group_buff_events(const BuffEventList& list, std::span<const std::uint32_t> buff_ids,
                                     const AddressIndex& target_alias, std::size_t target_count,
                                     const ActorLookups* player_sources = nullptr);
 

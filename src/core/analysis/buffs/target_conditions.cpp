@@ -119,8 +119,7 @@ report::TargetConditions compute_target_conditions(std::span<const evtc::CombatE
   AddressIndex agent_rank;
   for (std::size_t r = 0; r < agents.size(); ++r) agent_rank.set(agents[r], std::uint32_t(r));
   const std::span<const std::uint32_t> conditions = ids.ids();
-  const std::span<const BuffEvent> all(list.events.data(), list.events.size());
-  const GroupedBuffEvents groups = group_buff_events(all, conditions, agent_rank, agents.size(), &actors);
+  const GroupedBuffEvents groups = group_buff_events(list, conditions, agent_rank, agents.size(), &actors);
 
   const CapacityMap& capacities = list.capacities;
   const std::int64_t end_time = std::int64_t(events.back().time);

@@ -124,18 +124,18 @@ class StackTimelines {
                  const std::vector<std::uint32_t>& enemy_ids)
       : ids_(std::move(buff_ids)), players_(actors.player_keys.size()) {
     const std::int64_t end = log.events.empty() ? 0 : std::int64_t(log.events.back().time);
-    const std::span<const BuffEvent> all(buffs.events.data(), buffs.events.size());
     const std::size_t enemies = actors.enemy_keys.size();
     // The boon pass has simulated the players' boons from the same events, with the same capacity
     // and stacking (the stack catalog agrees with the boon table) up to the same end, the last
     // event: those rows are its timelines, the other buffs are simulated here.
+    rows_.reserve((players_ + enemies) * ids_.size());
     std::vector<std::uint32_t> simulated;
     for (std::uint32_t id : ids_) {
       if (boon_position(id) == evtc::kBoons.size()) simulated.push_back(id);
     }
-    simulate(group_buff_events(all, simulated, actors.player_alias, players_), simulated, players_,
+    simulate(group_buff_events(buffs, simulated, actors.player_alias, players_), simulated, players_,
              buffs.capacities, end);
-    simulate(group_buff_events(all, enemy_ids, actors.enemy_alias, enemies), enemy_ids, enemies, buffs.capacities,
+    simulate(group_buff_events(buffs, enemy_ids, actors.enemy_alias, enemies), enemy_ids, enemies, buffs.capacities,
              end);
     for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
       const std::size_t pos = position(evtc::kBoons[b].id);
@@ -191,19 +191,22 @@ class StackTimelines {
   // catalog's, else the usual default; intensity by kind.
   void simulate(const GroupedBuffEvents& groups, const std::vector<std::uint32_t>& simulated, std::size_t actors,
                 const CapacityMap& capacities, std::int64_t end) {
+    std::vector<std::uint32_t> capacity;
+    std::vector<bool> intensity;
+    for (std::uint32_t id : simulated) {
+      const BuffStackInfo* info = find_buff_stack(id);
+      const auto own = capacities.find(id);
+      capacity.push_back(own != capacities.end() ? own->second : info ? info->capacity : default_buff_capacity(id));
+      intensity.push_back(info && kind_stacks_in_intensity(info->kind));
+    }
     for (std::size_t a = 0; a < actors; ++a) {
       std::size_t g = 0;  // position in `simulated`
       for (std::size_t b = 0; b < ids_.size(); ++b) {
         Row& row = rows_.emplace_back();
         if (g == simulated.size() || simulated[g] != ids_[b]) continue;
-        const BuffStackInfo* info = find_buff_stack(ids_[b]);
-        const auto own = capacities.find(ids_[b]);
-        const std::uint32_t capacity = own != capacities.end() ? own->second
-                                       : info                  ? info->capacity
-                                                               : default_buff_capacity(ids_[b]);
-        const bool intensity = info && kind_stacks_in_intensity(info->kind);
-        const auto list = groups.of(a, g++);
-        if (!list.empty()) row.line = simulate_stacks(list, capacity, intensity, end);
+        const auto list = groups.of(a, g);
+        if (!list.empty()) row.line = simulate_stacks(list, capacity[g], intensity[g], end);
+        ++g;
       }
     }
   }
@@ -596,30 +599,33 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     };
 
     const std::size_t key = (std::size_t(player) * 3 + side) * kHitTypes + type;
-    for (std::size_t k = live_start[key]; k < live_start[key + 1]; ++k) {
-      const Prepared& p = *live[k];
+    const auto* const first = live.data() + live_start[key];
+    const auto* const last = live.data() + live_start[key + 1];
+    for (const auto* it = first; it != last; ++it) {
+      const Prepared& p = **it;
       const ModifierDef& d = *p.def;
       double fraction;
-      if (p.kind == kSkillKind) {
-        if (e.skill_id != d.skill_id) continue;
-        fraction = 1.0;
-      } else {
-        std::int32_t units = 1;
-        if (p.kind == kBuffList) {
-          StackTimelines::Row* const rows = d.gain_on_target ? other_rows : own_rows;
-          if (!rows) {
-            units = 0;
-          } else if (d.count_distinct) {
-            units = 0;
+      if (p.kind == kBuffList) {
+        std::int32_t units = 0;
+        if (StackTimelines::Row* const rows = d.gain_on_target ? other_rows : own_rows) {
+          if (d.count_distinct) {
             for (std::size_t i = 0; i < d.buff_count; ++i) units += rows[p.buff_pos[i]].at(t) > 0;
           } else {
             units = rows[p.buff_pos[0]].at(t);
           }
         }
         fraction = p.share(units);
-        if (std::isnan(fraction)) continue;
+      } else if (p.kind == kSkillKind) {
+        if (e.skill_id != d.skill_id) continue;
+        fraction = 1.0;
+      } else {
+        fraction = p.share(1);  // no buff to read: one unit
       }
-      if (!std::all_of(d.predicates.begin(), d.predicates.begin() + d.predicate_count, predicate_holds)) continue;
+      if (std::isnan(fraction)) continue;
+      if (d.predicate_count != 0 &&
+          !std::all_of(d.predicates.begin(), d.predicates.begin() + d.predicate_count, predicate_holds)) {
+        continue;
+      }
 
       Figures& f = pf.by_slot[p.slot];
       ++f.hit_count;
