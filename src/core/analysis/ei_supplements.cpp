@@ -1,6 +1,7 @@
 #include "analysis/ei_supplements.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "analysis/actors/minions.hpp"
 #include "analysis/buffs/target_conditions.hpp"
