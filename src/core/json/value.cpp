@@ -15,20 +15,35 @@ void Object::set(Key key, Value value) {
   // Growing one entry at a time from nothing moves every entry several times over, and the
   // result's records mostly hold a handful to a few dozen keys.
   if (entries_.capacity() == 0) entries_.reserve(8);
-  // Most objects are built in key order, so try the end first.
-  if (entries_.empty() || entries_.back().first.view() < key.view()) {
-    entries_.emplace_back(std::move(key), std::move(value));
-    return;
+  if (!unsorted_ && !entries_.empty() && !(entries_.back().first.view() < key.view())) unsorted_ = true;
+  entries_.emplace_back(std::move(key), std::move(value));
+}
+
+void Object::sort_entries() const {
+  // Sorting positions, not entries, moves each entry once. Of several entries of one key the
+  // last one set comes last, and it is the one kept.
+  std::vector<std::uint32_t> order(entries_.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int c = entries_[a].first.view().compare(entries_[b].first.view());
+    return c != 0 ? c < 0 : a < b;
+  });
+  std::vector<Entry> sorted;
+  sorted.reserve(entries_.size());
+  for (std::uint32_t i : order) {
+    Entry& e = entries_[i];
+    if (!sorted.empty() && sorted.back().first.view() == e.first.view()) {
+      sorted.back().second = std::move(e.second);
+    } else {
+      sorted.push_back(std::move(e));
+    }
   }
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), key.view(), key_less);
-  if (it != entries_.end() && it->first.view() == key.view()) {
-    it->second = std::move(value);
-  } else {
-    entries_.emplace(it, std::move(key), std::move(value));
-  }
+  entries_.swap(sorted);
+  unsorted_ = false;
 }
 
 const Value* Object::find(std::string_view key) const {
+  settle();
   auto it = std::lower_bound(entries_.begin(), entries_.end(), key, key_less);
   return (it != entries_.end() && it->first.view() == key) ? &it->second : nullptr;
 }

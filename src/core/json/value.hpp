@@ -56,16 +56,32 @@ class Object {
  public:
   using Entry = std::pair<Key, Value>;
 
-  // Inserts or replaces `key`, keeping the entries sorted by key bytes.
+  // Inserts or replaces `key`; the entries are read sorted by key bytes.
   void set(Key key, Value value);
   const Value* find(std::string_view key) const;
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::vector<Entry>& entries() const {
+    settle();
+    return entries_;
+  }
   // Values may be changed in place (the keys may not: they keep the order).
-  std::vector<Entry>& entries() { return entries_; }
+  std::vector<Entry>& entries() {
+    settle();
+    return entries_;
+  }
   std::size_t size() const;
 
  private:
-  std::vector<Entry> entries_;
+  // Most objects are built in key order and stay sorted as they grow. A key that comes out of
+  // order is appended and the entries are sorted once, when first read: inserting it in place
+  // would move every entry after it, and the largest objects (a player's, with a hundred keys) are
+  // filled by several helpers, each in its own order.
+  void settle() const {
+    if (unsorted_) sort_entries();
+  }
+  void sort_entries() const;
+
+  mutable std::vector<Entry> entries_;
+  mutable bool unsorted_ = false;
 };
 
 struct Null {};
@@ -157,6 +173,9 @@ Number number_of(const Value& value);
 void expand(Value& value);
 
 // Defined once Value is complete: measuring a vector needs the size of its elements.
-inline std::size_t Object::size() const { return entries_.size(); }
+inline std::size_t Object::size() const {
+  settle();
+  return entries_.size();
+}
 
 }  // namespace tessar::json
