@@ -400,6 +400,13 @@ void uses_of(const FigureSet& set, const std::vector<const ModifierDef*>& slot_d
     add_to(with_minions, type, set.gated_damage[kOwnHit][type] + set.gated_damage[kMinionHit][type]);
     add_to(incoming_hits, type, set.gated_damage[kIncomingHit][type]);
   }
+  // Each list is sized once: there are a few hundred of them per player on a big log.
+  std::size_t outgoing_uses = 0, incoming_uses = 0;
+  for (std::size_t s = 0; s < set.by_slot.size(); ++s) {
+    if (set.by_slot[s].hit_count != 0) ++(signed_id(*slot_def[s]) < 0 ? incoming_uses : outgoing_uses);
+  }
+  outgoing.reserve(outgoing_uses);
+  incoming.reserve(incoming_uses);
   for (std::size_t s = 0; s < set.by_slot.size(); ++s) {
     const Figures& f = set.by_slot[s];
     if (f.hit_count == 0) continue;
@@ -662,6 +669,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     add_gated_hits(i, figures[i]);
     uses_of(figures[i], slot_def, block.outgoing, block.incoming);
     std::sort(met[i].begin(), met[i].end());
+    block.per_target.reserve(met[i].size());
     for (const auto& [enemy, index] : met[i]) {
       FigureSet& tf = target_sets[index];
       add_gated_hits(i, tf);
