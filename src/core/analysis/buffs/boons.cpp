@@ -42,7 +42,6 @@ bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRe
   };
   const HealingPowerMap healing_power(in.log.agents);
   const SourcePriority by_healing_power = [&](std::uint64_t source) { return healing_power.of(source); };
-  const SourcePriority no_priority;
 
   GenerationTotals totals(players);
   std::vector<std::array<Uptime, evtc::kBoons.size()>> uptime(players);
@@ -53,10 +52,18 @@ bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRe
       if (list.empty()) continue;
       const evtc::BoonRow& boon = evtc::kBoons[b];
       const std::uint32_t capacity = boon_capacity(boon.id, capacities);
-      StackTimeline stacks = simulate_stacks(list, capacity, boon.intensity, end_time);
+      // The counts never use the queue order by healing power; Regeneration's sources do, which
+      // changes which stack ticks, so it takes two runs and every other boon one.
+      StacksAndSources sim;
+      if (boon.id == evtc::kRegenerationId) {
+        sim.stacks = simulate_stacks(list, capacity, boon.intensity, end_time);
+        sim.attributed = simulate_attributed(list, capacity, boon.intensity, end_time, by_healing_power);
+      } else {
+        sim = simulate_stacks_and_sources(list, capacity, boon.intensity, end_time);
+      }
+      StackTimeline& stacks = sim.stacks;
+      const AttributedStacks& attributed = sim.attributed;
       uptime[p][b] = uptime_of(stacks, window);
-      const SourcePriority& order = boon.id == evtc::kRegenerationId ? by_healing_power : no_priority;
-      const AttributedStacks attributed = simulate_attributed(list, capacity, boon.intensity, end_time, order);
       if (reader) reader(BoonSimulation{p, b, capacity, list, end_time, stacks, attributed});
       totals.add(p, b, attributed, source_player);
       if (kept) kept->of(p, b) = std::move(stacks);

@@ -53,6 +53,16 @@ struct AttributedSink {
   void waste(std::uint64_t source, std::int64_t ms) { out.waste.push_back({source, std::uint64_t(std::max<std::int64_t>(0, ms))}); }
 };
 
+// Both at once, from one run of the event handling.
+struct BothSink {
+  TimelineSink timeline;
+  AttributedSink attributed;
+
+  void count(std::int64_t t, std::size_t n) { timeline.count(t, n); }
+  void segment(std::uint64_t source, std::int64_t from, std::int64_t to) { attributed.segment(source, from, to); }
+  void waste(std::uint64_t source, std::int64_t ms) { attributed.waste(source, ms); }
+};
+
 // ---- intensity: every stack ticks on its own ----
 
 struct IntensityStack {
@@ -388,6 +398,13 @@ AttributedStacks simulate_attributed(std::span<const BuffEvent> events, std::uin
   AttributedSink sink;
   run(events, capacity, intensity, end_time, priority ? &priority : nullptr, sink);
   return std::move(sink.out);
+}
+
+StacksAndSources simulate_stacks_and_sources(std::span<const BuffEvent> events, std::uint32_t capacity,
+                                             bool intensity, std::int64_t end_time) {
+  BothSink sink;
+  run(events, capacity, intensity, end_time, nullptr, sink);
+  return {std::move(sink.timeline.points), std::move(sink.attributed.out)};
 }
 
 HealingPowerMap::HealingPowerMap(std::span<const evtc::RawAgent> agents) {

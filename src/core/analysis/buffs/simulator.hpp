@@ -104,6 +104,15 @@ using SourcePriority = std::function<std::int16_t(std::uint64_t source)>;
 AttributedStacks simulate_attributed(std::span<const BuffEvent> events, std::uint32_t capacity, bool intensity,
                                      std::int64_t end_time, const SourcePriority& priority = {});
 
+// Both simulations from one run, when the queue has no priority order: what simulate_stacks and
+// simulate_attributed (without `priority`) return.
+struct StacksAndSources {
+  StackTimeline stacks;
+  AttributedStacks attributed;
+};
+StacksAndSources simulate_stacks_and_sources(std::span<const BuffEvent> events, std::uint32_t capacity,
+                                             bool intensity, std::int64_t end_time);
+
 // ---- healing power ----------------------------------------------------------------------------
 
 // Agent address -> healing power (the third value of the agent's attribute block), read as signed.
