@@ -26,18 +26,8 @@ json::Value value_of(const json::Number& n) {
 
 json::Value integer(std::int64_t v) { return value_of(integer_number(v)); }
 
-// The nearest whole number, halves to even: what std::nearbyint gives in the default rounding
-// mode, without its library call (replay tracks round millions of coordinates). Adding and taking
-// away 2^52 leaves no bits for a fraction, so the addition does the rounding; a double of 2^52 or
-// more in magnitude is whole already, and NaN and infinities come back unchanged.
-double nearest_even(double v) {
-  constexpr double k = 4503599627370496.0;  // 2^52
-  if (!(std::fabs(v) < k)) return v;
-  return std::signbit(v) ? -((-v + k) - k) : (v + k) - k;
-}
-
-// Three decimals with halves to even.
-double round_milli(double x) { return nearest_even(x * 1000.0) / 1000.0; }
+// Three decimals with halves to even; nearbyint follows the default rounding mode, which is that.
+double round_milli(double x) { return std::nearbyint(x * 1000.0) / 1000.0; }
 
 }  // namespace
 
@@ -81,14 +71,14 @@ std::optional<double> short_decimal(float y) {
   // decimals reads back as y, and a shorter one that does is that same number (the same double):
   // one rounding answers for every k.
   if (std::fabs(y) < 8192.0f) {
-    const double candidate = nearest_even(double(y) * 1000.0) / 1000.0;
+    const double candidate = std::nearbyint(double(y) * 1000.0) / 1000.0;
     if (float(candidate) == y) return candidate;
     return std::nullopt;
   }
   double scale = 1.0;
   for (int k = 1; k <= 3; ++k) {
     scale *= 10.0;
-    const double candidate = nearest_even(double(y) * scale) / scale;
+    const double candidate = std::nearbyint(double(y) * scale) / scale;
     if (float(candidate) == y) return candidate;
   }
   return std::nullopt;
