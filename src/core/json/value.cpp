@@ -11,7 +11,7 @@ bool key_less(const Object::Entry& e, std::string_view key) {
 }
 }  // namespace
 
-void Object::set(Key key, Value value) {
+void Object::set(Key key, Value&& value) {
   // Growing one entry at a time from nothing moves every entry several times over, and the
   // result's records mostly hold a handful to a few dozen keys.
   if (entries_.capacity() == 0) entries_.reserve(8);

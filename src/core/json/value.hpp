@@ -57,7 +57,7 @@ class Object {
   using Entry = std::pair<Key, Value>;
 
   // Inserts or replaces `key`; the entries are read sorted by key bytes.
-  void set(Key key, Value value);
+  void set(Key key, Value&& value);
   const Value* find(std::string_view key) const;
   const std::vector<Entry>& entries() const {
     settle();
