@@ -278,26 +278,33 @@ BuffEventList build_buff_events(std::span<const evtc::CombatEvent> events, std::
     if (corrected_kind(id)) corrected_ids.push_back(id);
   }
   const BuffIdSet corrected(corrected_ids);
+  // Per event of the list, its id's index among the tracked ones; and per id, how many events.
+  LargeArray<std::uint32_t> id_index;
+  id_index.reserve(events.size());
+  list.ids.assign(tracked.ids().begin(), tracked.ids().end());
+  list.id_start.assign(list.ids.size() + 1, 0);
   for (const auto& e : events) {
     if (correct && (e.is_statechange == kStackActive || e.is_statechange == kStackReset)) stacks.has_stack_events = true;
-    if (!tracked.contains(e.skill_id)) continue;
+    const std::size_t index = tracked.index_of(e.skill_id);
+    if (index == BuffIdSet::kAbsent) continue;
     // Buff information carries no time (recorders write 0); everything else here is timed.
     if (e.is_statechange == kBuffInformation) note_buff_capacity(e, list.capacities);
     if (!evtc::within_reach(window, e.time)) continue;
     auto b = new_encoding ? new_encoding_event(e, history) : classic_event(e, history);
-    if (b) out.push_back(*b);
+    if (b) {
+      out.push_back(*b);
+      id_index.push_back(std::uint32_t(index));
+      ++list.id_start[index + 1];
+    }
     if (correct && corrected.contains(e.skill_id)) stacks.collect(e, new_encoding, base_from_value);
   }
   if (correct) stacks.correct(out);
 
-  // The positions by id: a count per id, then each event's position after those of the ids before.
-  list.ids.assign(tracked.ids().begin(), tracked.ids().end());
-  list.id_start.assign(list.ids.size() + 1, 0);
-  for (const BuffEvent& b : out) ++list.id_start[tracked.index_of(b.buff_id) + 1];
+  // The positions by id: each event's position after those of the ids before its own.
   for (std::size_t k = 0; k < list.ids.size(); ++k) list.id_start[k + 1] += list.id_start[k];
   list.positions.resize(out.size());
   std::vector<std::size_t> fill(list.id_start.begin(), list.id_start.end() - 1);
-  for (std::size_t i = 0; i < out.size(); ++i) list.positions[fill[tracked.index_of(out[i].buff_id)]++] = std::uint32_t(i);
+  for (std::size_t i = 0; i < out.size(); ++i) list.positions[fill[id_index[i]]++] = std::uint32_t(i);
   return list;
 }
 
