@@ -31,7 +31,9 @@ struct Change {
 
 // The stacks one source held: +1 at each of its segments' start, -1 at the end, summed per time.
 report::StepSeries source_series(std::vector<Change>& changes, std::int64_t log_start) {
-  std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.time < b.time; });
+  // A duration boon's segments close in time order, so its changes mostly are already.
+  const auto earlier = [](const Change& a, const Change& b) { return a.time < b.time; };
+  if (!std::is_sorted(changes.begin(), changes.end(), earlier)) std::stable_sort(changes.begin(), changes.end(), earlier);
   report::StepSeries out{{0, 0}};
   std::int64_t total = 0;
   bool any = false;
