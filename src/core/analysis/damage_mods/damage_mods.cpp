@@ -107,11 +107,8 @@ std::int32_t signed_id(const ModifierDef& d) {
 
 // ---- buff stacks ----
 
-// A buff's position in evtc::kBoons, kBoons.size() when it is no boon.
-std::size_t boon_position(std::uint32_t buff_id) {
-  const auto it = std::find_if(evtc::kBoons.begin(), evtc::kBoons.end(),
-                               [&](const evtc::BoonRow& b) { return b.id == buff_id; });
-  return std::size_t(it - evtc::kBoons.begin());
+bool is_boon(std::uint32_t buff_id) {
+  return std::any_of(evtc::kBoons.begin(), evtc::kBoons.end(), [&](const evtc::BoonRow& b) { return b.id == buff_id; });
 }
 
 // Stack timelines of the tracked buffs on every player, and of the buffs read on the enemy side
@@ -131,7 +128,7 @@ class StackTimelines {
     rows_.reserve((players_ + enemies) * ids_.size());
     std::vector<std::uint32_t> simulated;
     for (std::uint32_t id : ids_) {
-      if (boon_position(id) == evtc::kBoons.size()) simulated.push_back(id);
+      if (!is_boon(id)) simulated.push_back(id);
     }
     simulate(group_buff_events(buffs, simulated, actors.player_alias, players_), simulated, players_,
              buffs.capacities, end);
@@ -261,7 +258,7 @@ void add_to(Totals& t, std::size_t type, std::uint64_t amount) {
 }
 
 bool type_gate(std::uint8_t applied_on, std::size_t type) {
-  const bool s = type & 1, c = type & 2, l = type & 4;
+  const bool s = type & kDirect, c = type & kConditionSkill, l = type & kLifeLeechHit;
   switch (applied_on) {
     case kAll: return true;
     case kStrike: return s;
