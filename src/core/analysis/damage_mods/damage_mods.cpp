@@ -215,6 +215,12 @@ class StackTimelines {
 
 // ---- per hit ----
 
+// The actors one agent address belongs to: a player index and an enemy index, kNoActor for none.
+struct AgentActors {
+  std::int32_t player = kNoActor;
+  std::int32_t enemy = kNoActor;
+};
+
 // The damage a player's hits sum to, in one family (own, with minions, incoming).
 struct Totals {
   std::uint64_t all = 0, power = 0, strike = 0, condition = 0, life_leech = 0;
@@ -526,6 +532,27 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   std::uint64_t last_pair = ~std::uint64_t(0);
   FigureSet* last_set = nullptr;
 
+  // Every actor address with the player and the enemy it names (each maybe none): a hit's two
+  // agents take one look-up each rather than one per table.
+  std::vector<AgentActors> agents{AgentActors{}};  // the first names no actor: every other address
+  AddressIndex agent_row;
+  actors.player_alias.for_each([&](std::uint64_t addr, std::uint32_t i) {
+    agent_row.set(addr, std::uint32_t(agents.size()));
+    agents.push_back({std::int32_t(i), kNoActor});
+  });
+  actors.enemy_alias.for_each([&](std::uint64_t addr, std::uint32_t i) {
+    if (const std::uint32_t* row = agent_row.find(addr)) {
+      agents[*row].enemy = std::int32_t(i);
+    } else {
+      agent_row.set(addr, std::uint32_t(agents.size()));
+      agents.push_back({kNoActor, std::int32_t(i)});
+    }
+  });
+  auto agent_actors = [&](std::uint64_t addr) -> const AgentActors& {
+    const std::uint32_t* row = agent_row.find(addr);
+    return agents[row ? *row : 0];
+  };
+
   const bool new_encoding = evtc::new_event_encoding(log.build);
   for (const evtc::CombatEvent& e : log.events) {
     if (!evtc::is_damage_event(e) || e.result == evtc::kinds::kResultCrowdControl) continue;
@@ -533,19 +560,19 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     if (c.outcome != evtc::HitOutcome::hit) continue;
 
     // Outgoing when the target is an enemy (by the player or its minion), incoming when it is a player.
-    const std::uint32_t* dst_enemy = actors.enemy(e.dst_agent);
-    const std::uint32_t* src_player = actors.player(e.src_agent);
+    const AgentActors& src = agent_actors(e.src_agent);
+    const AgentActors& dst = agent_actors(e.dst_agent);
     std::uint32_t player;
     bool own = false, incoming = false;
-    if (dst_enemy) {
+    if (dst.enemy != kNoActor) {
       EventSides sides;
-      if (src_player) sides.src_player = std::int32_t(*src_player);
+      sides.src_player = src.player;
       const auto who = attacker_of(e, sides, actors, history);
       if (!who) continue;
       player = *who;
-      own = src_player != nullptr;
-    } else if (const std::uint32_t* dst_player = actors.player(e.dst_agent)) {
-      player = *dst_player;
+      own = src.player != kNoActor;
+    } else if (dst.player != kNoActor) {
+      player = std::uint32_t(dst.player);
       incoming = true;
     } else {
       continue;
@@ -553,14 +580,14 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
 
     const bool against_barrier = e.is_shields != 0 && (c.direct ? e.overstack_value != 0 : c.amount != 0);
     // The enemy on the other side of the hit, for the per-enemy figures and the target's buffs.
-    const std::uint32_t* other_enemy = incoming ? actors.enemy(e.src_agent) : dst_enemy;
+    const std::int32_t other_enemy = incoming ? src.enemy : dst.enemy;
     const HitSide side = incoming ? kIncomingHit : own ? kOwnHit : kMinionHit;
     const std::size_t type = hit_type(c, evtc::is_condition_skill(e.skill_id));
     FigureSet& pf = figures[player];
     pf.count(side, type, c.amount);
     FigureSet* tf = nullptr;
-    if (per_target && other_enemy) {
-      const std::uint64_t pair = std::uint64_t(player) << 32 | *other_enemy;
+    if (per_target && other_enemy != kNoActor) {
+      const std::uint64_t pair = std::uint64_t(player) << 32 | std::uint32_t(other_enemy);
       if (pair != last_pair) {
         const std::uint32_t* known = target_set_of.find(pair);
         const std::uint32_t index = known ? *known : std::uint32_t(target_sets.size());
@@ -579,12 +606,13 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     // Stacks on the player, or on the enemy on the other side (none for a non-actor). Several
     // definitions read one buff; its row's cursor makes a second read at the same time cheap.
     StackTimelines::Row* const own_rows = stacks.rows_of(true, player);
-    StackTimelines::Row* const other_rows = other_enemy ? stacks.rows_of(false, *other_enemy) : nullptr;
+    StackTimelines::Row* const other_rows =
+        other_enemy != kNoActor ? stacks.rows_of(false, std::size_t(other_enemy)) : nullptr;
     // The hit's target: the enemy for outgoing hits, the player for incoming ones.
     auto target_carries = [&](std::uint32_t buff_id) {
       const std::size_t pos = stacks.position(buff_id);
       if (pos >= buff_ids.size() || buff_ids[pos] != buff_id) return false;
-      return (incoming ? own_rows : stacks.rows_of(false, *dst_enemy))[pos].at(t) > 0;
+      return (incoming ? own_rows : stacks.rows_of(false, std::size_t(dst.enemy)))[pos].at(t) > 0;
     };
     auto predicate_holds = [&](const Predicate& p) {
       switch (p.kind) {
