@@ -58,11 +58,11 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
   LogFacts shared{build_actor_lookups(context), build_team_context(events, log.state_changes), {}};
-  LargeArray<EventSides> sides = resolve_event_sides(events, shared.actors);
-  const std::vector<MinionHit> minion_hits =
-      collect_minion_hits(events, sides, shared.actors, shared.team, history);
+  ResolvedEvents resolved = resolve_event_sides(events, shared.actors, shared.team, history);
+  LargeArray<EventSides>& sides = resolved.sides;
 
-  const AnalysisInput in = make_analysis_input(log, context, sides, shared.actors, shared.team, history, minion_hits);
+  const AnalysisInput in =
+      make_analysis_input(log, context, sides, shared.actors, shared.team, history, resolved.minion_hits);
   const PlayerRecords players = report.players;
 
   // The counting passes: damage dealt (direct and through minions) and taken, which enemies
@@ -72,6 +72,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   DamagePass damage(in);
   EngagementPass engagement_pass(in);
   DefensesPass defenses;
+  RotationPass rotation_pass;
   std::optional<TimelinePass> timeline;
   if (!ei) timeline.emplace(in);
   // The flags' passes read the same blocks: per-second series, skill tables and per-target
@@ -95,6 +96,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
     compute_support(in, block, players);
     compute_hit_stats(in, block, players);
     defenses.scan(in, block, players);
+    rotation_pass.scan(in, block);
     if (timeline) timeline->scan(in, block);
     if (series) series->scan(in, block);
     if (skill_damage) {
@@ -115,7 +117,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   compute_healing(shared.heals, players);
 
   if (series) series->finish(in, players);
-  std::vector<std::vector<report::RotationSkill>> rotation = compute_rotation(in);
+  std::vector<std::vector<report::RotationSkill>> rotation = rotation_pass.finish(in);
   for (const auto& skills : rotation) {
     for (const auto& r : skills) skill_ids.insert(r.skill_id);
   }

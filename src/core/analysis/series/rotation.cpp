@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tessar::analysis {
 
@@ -36,15 +37,7 @@ std::int64_t saturating_i64(double x) {
   return std::int64_t(x);
 }
 
-struct Activation {
-  std::uint32_t player;
-  std::uint32_t skill_id;
-  std::int64_t time;    // from the log start
-  std::int64_t value;   // expected duration on a start, measured duration on an end
-  std::int64_t scaled;  // the same scaled by the cast speed
-  std::uint8_t kind;    // is_activation
-  bool is_end;
-};
+using Activation = RotationPass::Activation;
 
 struct SkillCast {
   std::uint32_t skill_id;
@@ -154,21 +147,25 @@ std::vector<report::RotationSkill> clean_up(std::vector<SkillCast>& casts) {
 
 }  // namespace
 
-std::vector<std::vector<report::RotationSkill>> compute_rotation(const AnalysisInput& in) {
+void RotationPass::scan(const AnalysisInput& in, EventRange range) {
+  for (std::size_t i = range.begin; i < range.end; ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    const evtc::CastPhase phase = evtc::cast_phase(e, in.new_encoding);
+    if (phase == evtc::CastPhase::none) continue;
+    // Only the players' own casts: a minion's skills are not part of its master's rotation.
+    const std::int32_t player = in.sides[i].src_player;
+    if (player == kNoActor) continue;
+    acts_.push_back({std::uint32_t(player), e.skill_id, std::int64_t(e.time - in.log_start), e.value, e.buff_damage,
+                     e.is_activation, phase == evtc::CastPhase::end});
+  }
+}
+
+std::vector<std::vector<report::RotationSkill>> RotationPass::finish(const AnalysisInput& in) {
   std::vector<std::vector<report::RotationSkill>> out(in.actors.player_keys.size());
   if (in.events.empty()) return out;
   const std::int64_t span = sub(std::int64_t(in.events.back().time), std::int64_t(in.events.front().time));
 
-  std::vector<Activation> acts;
-  for (const evtc::CombatEvent& e : in.events) {
-    const evtc::CastPhase phase = evtc::cast_phase(e, in.new_encoding);
-    if (phase == evtc::CastPhase::none) continue;
-    // Only the players' own casts: a minion's skills are not part of its master's rotation.
-    const std::uint32_t* player = in.actors.player(e.src_agent);
-    if (!player) continue;
-    acts.push_back({*player, e.skill_id, std::int64_t(e.time - in.log_start), e.value, e.buff_damage,
-                    e.is_activation, phase == evtc::CastPhase::end});
-  }
+  std::vector<Activation> acts = std::move(acts_);  // released when the casts are built
   std::stable_sort(acts.begin(), acts.end(), [](const Activation& a, const Activation& b) {
     return a.player != b.player ? a.player < b.player : a.skill_id < b.skill_id;
   });
