@@ -1,5 +1,6 @@
 #include "evtc/log.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "util/bytes.hpp"
@@ -75,8 +76,17 @@ Expected<ParsedLog, LogError> parse_log(Bytes image) {
   log.events = std::span<CombatEvent>(reinterpret_cast<CombatEvent*>(table), std::size_t(event_count));
   log.image = std::move(image);  // moving a vector keeps its buffer, so `events` stays valid
 
-  repair_events(log.agents, log.events);
-  log.state_changes = index_state_changes(log.events);  // after repair, which only fills addresses
+  // The search for missing agents and the state-change index read each block of the table
+  // together, so the table crosses memory once; the repair only fills addresses, which the index
+  // does not read.
+  MissingAgents missing;
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t begin = 0; begin < log.events.size(); begin += kBlock) {
+    const std::size_t end = std::min(log.events.size(), begin + kBlock);
+    find_missing_agents(log.events, begin, end, missing);
+    index_state_changes(log.events, begin, end, log.state_changes);
+  }
+  repair_events(log.agents, log.events, missing);
   log.guid_entries = collect_content_guids(log.events, log.state_changes);
   return log;
 }

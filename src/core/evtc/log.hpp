@@ -70,8 +70,17 @@ AgentName split_agent_name(const std::array<std::uint8_t, 64>& buffer);
 std::string profession_name(std::uint32_t code);
 std::string elite_spec_name(std::uint32_t code);
 
-// Fills missing agent addresses from instance ids seen at about the same time.
-void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> events);
+// The positions of the events whose source or destination address is 0 while its instance id is
+// known.
+struct MissingAgents {
+  std::vector<std::size_t> src;
+  std::vector<std::size_t> dst;
+};
+// Adds those among events[begin, end); called on consecutive ranges in table order.
+void find_missing_agents(std::span<const CombatEvent> events, std::size_t begin, std::size_t end,
+                         MissingAgents& missing);
+// Fills the missing addresses from instance ids seen at about the same time.
+void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> events, const MissingAgents& missing);
 
 std::vector<ContentGuidEntry> collect_content_guids(std::span<const CombatEvent> events, const StateChangeIndex& index);
 

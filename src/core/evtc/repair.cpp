@@ -90,15 +90,18 @@ void resolve(const std::vector<std::size_t>& pending, std::span<CombatEvent> eve
 
 }  // namespace
 
-void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> events) {
-  // Most logs miss no agent at all: they are spared the lifetimes, one hash look-up per event.
-  std::vector<std::size_t> missing_src, missing_dst;
-  for (std::size_t i = 0; i < events.size(); ++i) {
+void find_missing_agents(std::span<const CombatEvent> events, std::size_t begin, std::size_t end,
+                         MissingAgents& missing) {
+  for (std::size_t i = begin; i < end; ++i) {
     const CombatEvent& e = events[i];
-    if (e.src_agent == 0 && e.src_instance_id != 0 && is_source_kind(e.is_statechange)) missing_src.push_back(i);
-    if (e.dst_agent == 0 && e.dst_instance_id != 0 && is_destination_kind(e.is_statechange)) missing_dst.push_back(i);
+    if (e.src_agent == 0 && e.src_instance_id != 0 && is_source_kind(e.is_statechange)) missing.src.push_back(i);
+    if (e.dst_agent == 0 && e.dst_instance_id != 0 && is_destination_kind(e.is_statechange)) missing.dst.push_back(i);
   }
-  if (missing_src.empty() && missing_dst.empty()) return;
+}
+
+void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> events, const MissingAgents& missing) {
+  // Most logs miss no agent at all: they are spared the lifetimes, one hash look-up per event.
+  if (missing.src.empty() && missing.dst.empty()) return;
 
   SpanTable table;
   table.spans.reserve(agents.size());
@@ -123,8 +126,8 @@ void repair_events(std::span<const RawAgent> agents, std::span<CombatEvent> even
     });
   }
 
-  resolve(missing_src, events, groups, table.spans, true);
-  resolve(missing_dst, events, groups, table.spans, false);
+  resolve(missing.src, events, groups, table.spans, true);
+  resolve(missing.dst, events, groups, table.spans, false);
 }
 
 }  // namespace tessar::evtc

@@ -12,13 +12,12 @@ std::vector<std::uint32_t> StateChangeIndex::of_any(std::initializer_list<std::u
   return merged;
 }
 
-StateChangeIndex index_state_changes(std::span<const CombatEvent> events) {
-  StateChangeIndex index;
-  for (std::size_t i = 0; i < events.size(); ++i) {
+void index_state_changes(std::span<const CombatEvent> events, std::size_t begin, std::size_t end,
+                         StateChangeIndex& index) {
+  for (std::size_t i = begin; i < end; ++i) {
     const std::uint8_t kind = events[i].is_statechange;
     if (kind != 0) index.positions[kind].push_back(std::uint32_t(i));
   }
-  return index;
 }
 
 }  // namespace tessar::evtc

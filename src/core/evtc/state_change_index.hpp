@@ -20,6 +20,9 @@ struct StateChangeIndex {
   std::vector<std::uint32_t> of_any(std::initializer_list<std::uint8_t> kinds) const;
 };
 
-StateChangeIndex index_state_changes(std::span<const CombatEvent> events);
+// Adds the state-change events among events[begin, end) to `index`; called on consecutive ranges
+// in table order, so that the caller can read the table once for this and its own scan.
+void index_state_changes(std::span<const CombatEvent> events, std::size_t begin, std::size_t end,
+                         StateChangeIndex& index);
 
 }  // namespace tessar::evtc
