@@ -176,9 +176,8 @@ Expected<json::Value, CallError> report_tree(evtc::ParsedLog log, const Analysis
   // tree exists, so at most two forms of the result are in memory at a time.
   report::Report report;
   {
-    const wvw::FightSetup setup = wvw::build_fight_context(log);
-    const evtc::InstanceHistory& history = setup.history;
-    const wvw::FightContext& context = setup.context;
+    const auto history = evtc::InstanceHistory::build(log.events);
+    const auto context = wvw::build_fight_context(log, history);
     if (auto error = check_memory(log, context, options, false, memory_limit)) return unexpected(*error);
     report = assemble_report(log, context, history, options, false);
   }
@@ -194,9 +193,8 @@ Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOpti
   report::EiSupplements supplements;
   report::Report report;
   {
-    const wvw::FightSetup setup = wvw::build_fight_context(log);
-    const evtc::InstanceHistory& history = setup.history;
-    const wvw::FightContext& context = setup.context;
+    const auto history = evtc::InstanceHistory::build(log.events);
+    const auto context = wvw::build_fight_context(log, history);
     if (auto error = check_memory(log, context, options, true, memory_limit)) return unexpected(*error);
     // The boon states are read off the boon pass's simulations as it runs.
     std::optional<analysis::BoonStatesBuilder> boon_states;

@@ -30,31 +30,24 @@ inline void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t t
 
 }  // namespace
 
-InstanceHistoryBuilder::InstanceHistoryBuilder() { h_.slot_of_.assign(kInstanceIds, InstanceHistory::kUnused); }
-
-void InstanceHistoryBuilder::scan(std::span<const CombatEvent> block) {
-  std::vector<std::uint32_t>& slot_of = h_.slot_of_;
-  std::vector<std::vector<InstanceHistory::Entry>>& lists = h_.lists_;
-  const auto list = [&](std::uint16_t id) -> std::vector<InstanceHistory::Entry>& {
-    std::uint32_t& slot = slot_of[id];
-    if (slot == InstanceHistory::kUnused) {
-      slot = std::uint32_t(lists.size());
-      lists.emplace_back();
+InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
+  InstanceHistory h;
+  h.slot_of_.assign(kInstanceIds, kUnused);
+  const auto list = [&h](std::uint16_t id) -> std::vector<Entry>& {
+    std::uint32_t& slot = h.slot_of_[id];
+    if (slot == kUnused) {
+      slot = std::uint32_t(h.lists_.size());
+      h.lists_.emplace_back();
     }
-    return lists[slot];
+    return h.lists_[slot];
   };
-  for (const auto& e : block) {
+  for (const auto& e : events) {
     // Extension records reuse the instance fields for their own data.
     if (e.is_statechange == kExtension || e.is_statechange == kExtensionCombat) continue;
     if (e.src_instance_id != 0) add_entry(list(e.src_instance_id), e.time, e.src_agent);
     if (e.dst_instance_id != 0) add_entry(list(e.dst_instance_id), e.time, e.dst_agent);
   }
-}
 
-InstanceHistory InstanceHistoryBuilder::finish() && {
-  using AgentFirstSeen = InstanceHistory::AgentFirstSeen;
-  using Entry = InstanceHistory::Entry;
-  InstanceHistory& h = h_;
   // Walk ids ascending so that a stable sort by (agent, time) leaves, for each agent, the earliest
   // entry first and, among equal times, the one under the lower id.
   std::vector<AgentFirstSeen> seen;
@@ -74,7 +67,7 @@ InstanceHistory InstanceHistoryBuilder::finish() && {
              seen.end());
   seen.shrink_to_fit();
   h.first_seen_ = std::move(seen);
-  return std::move(h);
+  return h;
 }
 
 std::optional<std::uint64_t> InstanceHistory::resolve(std::uint16_t instance_id, std::uint64_t time) const {
@@ -95,4 +88,4 @@ std::optional<InstanceHistory::FirstSeen> InstanceHistory::first_seen(std::uint6
   return it->seen;
 }
 
-}  // namespace tessar::evtc
+}  // namespace tessar::analysis

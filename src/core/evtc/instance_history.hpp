@@ -20,13 +20,14 @@ class InstanceHistory {
     std::uint16_t instance_id;
   };
 
+  static InstanceHistory build(std::span<const CombatEvent> events);
+
   // The agent of the last entry of `instance_id` at or before `time`.
   std::optional<std::uint64_t> resolve(std::uint16_t instance_id, std::uint64_t time) const;
   // The earliest (time, instance id) under which `agent` was seen.
   std::optional<FirstSeen> first_seen(std::uint64_t agent) const;
 
  private:
-  friend class InstanceHistoryBuilder;
   struct AgentFirstSeen {
     std::uint64_t agent;
     FirstSeen seen;
@@ -45,16 +46,4 @@ class InstanceHistory {
   std::vector<AgentFirstSeen> first_seen_;  // sorted by agent, one entry per agent
 };
 
-// Builds the history from the events fed block by block in log order, so that a caller with a
-// scan of its own reads each block while it is in the cache instead of crossing the table twice.
-class InstanceHistoryBuilder {
- public:
-  InstanceHistoryBuilder();
-  void scan(std::span<const CombatEvent> block);
-  InstanceHistory finish() &&;
-
- private:
-  InstanceHistory h_;
-};
-
-}  // namespace tessar::evtc
+}  // namespace tessar::analysis

@@ -105,44 +105,31 @@ std::vector<OtherActor> group_enemy_players(const std::vector<PlayerActor>& cand
   return groups;
 }
 
-// Non-player agents hit by the squad: the dst of every non-state-change foe event from a squad
-// agent. Fed block by block alongside the instance history.
-class SquadTargets {
- public:
-  SquadTargets(const std::vector<PlayerActor>& players, const std::vector<std::uint64_t>& ids)
-      : engaged_(ids.size(), false), active_(!players.empty() && !ids.empty()) {
-    if (!active_) return;
-    for (const auto& p : players) {
-      for (std::uint64_t addr : p.addresses) squad_.set(addr, 0);
-    }
-    for (std::size_t i = ids.size(); i-- > 0;) position_.set(ids[i], std::uint32_t(i));
+// Non-player agents hit by the squad: the dst of every non-state-change foe event from a squad agent.
+std::vector<bool> engaged_by_squad(std::span<const evtc::CombatEvent> events, const std::vector<PlayerActor>& players,
+                                   const std::vector<std::uint64_t>& ids) {
+  std::vector<bool> engaged(ids.size(), false);
+  if (players.empty() || ids.empty()) return engaged;
+  AddressIndex squad;
+  for (const auto& p : players) {
+    for (std::uint64_t addr : p.addresses) squad.set(addr, 0);
   }
-
-  void scan(std::span<const evtc::CombatEvent> block) {
-    if (!active_) return;
-    for (const auto& e : block) {
-      if (e.is_statechange != 0 || e.iff != kIffFoe) continue;
-      if (have_last_ && e.src_agent == last_src_ && e.dst_agent == last_dst_) continue;  // already marked
-      have_last_ = true;
-      last_src_ = e.src_agent;
-      last_dst_ = e.dst_agent;
-      if (!squad_.contains(e.src_agent)) continue;
-      if (const std::uint32_t* at = position_.find(e.dst_agent)) engaged_[*at] = true;
-    }
-  }
-
-  // Per position in `ids`: whether the squad hit it.
-  const std::vector<bool>& engaged() const { return engaged_; }
-
- private:
-  std::vector<bool> engaged_;
-  bool active_;
-  AddressIndex squad_;
-  AddressIndex position_;  // id -> its first position in `ids`
+  AddressIndex position;  // id -> its first position in `ids`
+  for (std::size_t i = ids.size(); i-- > 0;) position.set(ids[i], std::uint32_t(i));
   // Hits come in runs from one source on one target, so the last pair's answer is kept.
-  std::uint64_t last_src_ = 0, last_dst_ = 0;
-  bool have_last_ = false;
-};
+  std::uint64_t last_src = 0, last_dst = 0;
+  bool have_last = false;
+  for (const auto& e : events) {
+    if (e.is_statechange != 0 || e.iff != kIffFoe) continue;
+    if (have_last && e.src_agent == last_src && e.dst_agent == last_dst) continue;  // already marked
+    have_last = true;
+    last_src = e.src_agent;
+    last_dst = e.dst_agent;
+    if (!squad.contains(e.src_agent)) continue;
+    if (const std::uint32_t* at = position.find(e.dst_agent)) engaged[*at] = true;
+  }
+  return engaged;
+}
 
 std::vector<PlayerActor> merge_players(std::vector<PlayerActor> players) {
   std::vector<PlayerActor> merged;
@@ -169,9 +156,8 @@ std::uint64_t fight_duration_ms(std::span<const evtc::CombatEvent> events) {
   return events.back().time - events.front().time;
 }
 
-FightSetup build_fight_context(const evtc::ParsedLog& log) {
-  FightSetup setup;
-  FightContext& c = setup.context;
+FightContext build_fight_context(const evtc::ParsedLog& log, const evtc::InstanceHistory& history) {
+  FightContext c;
   c.build = log.build;
   c.revision = log.revision;
   c.duration_ms = fight_duration_ms(log.events);
@@ -237,17 +223,7 @@ FightSetup build_fight_context(const evtc::ParsedLog& log) {
     std::vector<std::uint64_t> ids;
     for (const auto& o : c.others) ids.push_back(o.id);
     std::sort(ids.begin(), ids.end());
-    // The one scan of the whole event table here also builds the instance history.
-    evtc::InstanceHistoryBuilder history;
-    SquadTargets targets(c.players, ids);
-    constexpr std::size_t kBlock = 4096;
-    for (std::size_t begin = 0; begin < log.events.size(); begin += kBlock) {
-      const auto block = log.events.subspan(begin, std::min(kBlock, log.events.size() - begin));
-      history.scan(block);
-      targets.scan(block);
-    }
-    setup.history = std::move(history).finish();
-    const std::vector<bool>& engaged = targets.engaged();
+    const auto engaged = engaged_by_squad(log.events, c.players, ids);
     std::erase_if(c.others, [&](const OtherActor& o) {
       auto team = find_opt(facts.team_of, o.id);
       if (team && (!reference_team || *team != *reference_team)) return false;
@@ -255,7 +231,7 @@ FightSetup build_fight_context(const evtc::ParsedLog& log) {
       return !engaged[static_cast<std::size_t>(at - ids.begin())];
     });
   }
-  auto enemies = group_enemy_players(candidates, setup.history);
+  auto enemies = group_enemy_players(candidates, history);
   c.others.insert(c.others.end(), std::make_move_iterator(enemies.begin()), std::make_move_iterator(enemies.end()));
 
   for (auto& p : c.players) {
@@ -286,7 +262,7 @@ FightSetup build_fight_context(const evtc::ParsedLog& log) {
 
   const std::uint64_t log_start = log.events.empty() ? 0 : log.events.front().time;
   c.tick_rate = compute_tick_rate(facts.ticks, log_start, c.duration_ms);
-  return setup;
+  return c;
 }
 
 }  // namespace tessar::wvw

@@ -65,12 +65,6 @@ std::string team_color(std::uint32_t team_id, const std::optional<TeamTriple>& t
 // Time of the last event minus the first (0 for no events or a negative difference).
 std::uint64_t fight_duration_ms(std::span<const evtc::CombatEvent> events);
 
-// The fight context, and the instance history that its scan of the events builds on the way (the
-// analysis resolves master instance ids with it).
-struct FightSetup {
-  evtc::InstanceHistory history;
-  FightContext context;
-};
-FightSetup build_fight_context(const evtc::ParsedLog& log);
+FightContext build_fight_context(const evtc::ParsedLog& log, const evtc::InstanceHistory& history);
 
 }  // namespace tessar::wvw

@@ -1,8 +1,5 @@
 #include "analysis/actors/actors.hpp"
 
-#include <algorithm>
-#include <utility>
-
 #include "analysis/input.hpp"
 
 namespace tessar::analysis {
@@ -55,6 +52,47 @@ TeamContext build_team_context(std::span<const evtc::CombatEvent> events, const 
   return t;
 }
 
+// Both alias maps are folded into one table of (player, enemy) pairs so that each agent costs one
+// probe instead of two, and an agent that repeats from the previous event (a burst of hits, a run
+// of buff ticks) costs none.
+LargeArray<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> events, const ActorLookups& actors) {
+  struct Pair {
+    std::int32_t player = kNoActor;
+    std::int32_t enemy = kNoActor;
+  };
+  std::vector<Pair> pairs;
+  AddressIndex pair_of;
+  auto pair_for = [&](std::uint64_t addr) -> Pair& {
+    if (const std::uint32_t* k = pair_of.find(addr)) return pairs[*k];
+    pair_of.set(addr, std::uint32_t(pairs.size()));
+    return pairs.emplace_back();
+  };
+  actors.player_alias.for_each([&](std::uint64_t addr, std::uint32_t i) { pair_for(addr).player = std::int32_t(i); });
+  actors.enemy_alias.for_each([&](std::uint64_t addr, std::uint32_t i) { pair_for(addr).enemy = std::int32_t(i); });
+
+  const Pair none;
+  auto lookup = [&](std::uint64_t addr) {
+    const std::uint32_t* k = pair_of.find(addr);
+    return k ? pairs[*k] : none;
+  };
+  LargeArray<EventSides> sides(events.size());
+  std::uint64_t last_src = 0, last_dst = 0;
+  Pair src = lookup(0), dst = src;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const evtc::CombatEvent& e = events[i];
+    if (e.src_agent != last_src) {
+      last_src = e.src_agent;
+      src = lookup(last_src);
+    }
+    if (e.dst_agent != last_dst) {
+      last_dst = e.dst_agent;
+      dst = lookup(last_dst);
+    }
+    sides[i] = EventSides{src.player, dst.player, src.enemy, dst.enemy};
+  }
+  return sides;
+}
+
 // Downs, kills and interrupts go to whoever owns the source, whatever its team or iff says: a
 // pet's killing blow is its master's.
 std::optional<std::uint32_t> attacker_of(const evtc::CombatEvent& e, const EventSides& sides,
@@ -79,66 +117,22 @@ std::optional<std::uint32_t> minion_master_of(const evtc::CombatEvent& e, const 
   return player_behind(e.src_master_instance_id, e.time, actors, history);
 }
 
-// Both alias maps are folded into one table of (player, enemy) pairs so that each agent costs one
-// probe instead of two, and an agent that repeats from the previous event (a burst of hits, a run
-// of buff ticks) costs none. The minion hits are picked out block by block in the same scan,
-// instead of crossing the whole table again.
-ResolvedEvents resolve_event_sides(std::span<const evtc::CombatEvent> events, const ActorLookups& actors,
-                                   const TeamContext& team, const evtc::InstanceHistory& history) {
-  struct Pair {
-    std::int32_t player = kNoActor;
-    std::int32_t enemy = kNoActor;
-  };
-  std::vector<Pair> pairs;
-  AddressIndex pair_of;
-  auto pair_for = [&](std::uint64_t addr) -> Pair& {
-    if (const std::uint32_t* k = pair_of.find(addr)) return pairs[*k];
-    pair_of.set(addr, std::uint32_t(pairs.size()));
-    return pairs.emplace_back();
-  };
-  actors.player_alias.for_each([&](std::uint64_t addr, std::uint32_t i) { pair_for(addr).player = std::int32_t(i); });
-  actors.enemy_alias.for_each([&](std::uint64_t addr, std::uint32_t i) { pair_for(addr).enemy = std::int32_t(i); });
-
-  const Pair none;
-  auto lookup = [&](std::uint64_t addr) {
-    const std::uint32_t* k = pair_of.find(addr);
-    return k ? pairs[*k] : none;
-  };
-  LargeArray<EventSides> sides(events.size());
-  std::vector<MinionHit> minion_hits;
-  const bool credit_minions = !actors.player_keys.empty();  // else nobody to credit
-  std::uint64_t last_src = 0, last_dst = 0;
-  Pair src = lookup(0), dst = src;
-  // Two tight loops over each block, the second while the block is still in the cache, cost
-  // fewer instructions than one loop that does both.
-  constexpr std::size_t kBlock = 4096;
-  for (std::size_t begin = 0; begin < events.size(); begin += kBlock) {
-    const std::size_t end = std::min(events.size(), begin + kBlock);
-    for (std::size_t i = begin; i < end; ++i) {
-      const evtc::CombatEvent& e = events[i];
-      if (e.src_agent != last_src) {
-        last_src = e.src_agent;
-        src = lookup(last_src);
-      }
-      if (e.dst_agent != last_dst) {
-        last_dst = e.dst_agent;
-        dst = lookup(last_dst);
-      }
-      sides[i] = EventSides{src.player, dst.player, src.enemy, dst.enemy};
-    }
-    if (!credit_minions) continue;
-    for (std::size_t i = begin; i < end; ++i) {
-      const evtc::CombatEvent& e = events[i];
-      // Cheap field tests first; the master look-up is a binary search.
-      if (e.iff == 0) continue;
-      const std::uint64_t amount = evtc::counted_damage(e);
-      if (amount == 0) continue;
-      if (const auto master = minion_master_of(e, sides[i], actors, team, history)) {
-        minion_hits.push_back(MinionHit{e.time, *master, e.dst_agent, sides[i].dst_enemy, amount, e.skill_id});
-      }
-    }
+std::vector<MinionHit> collect_minion_hits(std::span<const evtc::CombatEvent> events, std::span<const EventSides> sides,
+                                           const ActorLookups& actors, const TeamContext& team,
+                                           const evtc::InstanceHistory& history) {
+  std::vector<MinionHit> hits;
+  if (actors.player_keys.empty()) return hits;  // nobody to credit
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const evtc::CombatEvent& e = events[i];
+    // Cheap field tests first; the master look-up is a binary search.
+    if (e.iff == 0) continue;
+    const std::uint64_t amount = evtc::counted_damage(e);
+    if (amount == 0) continue;
+    const auto master = minion_master_of(e, sides[i], actors, team, history);
+    if (!master) continue;
+    hits.push_back(MinionHit{e.time, *master, e.dst_agent, sides[i].dst_enemy, amount, e.skill_id});
   }
-  return {std::move(sides), std::move(minion_hits)};
+  return hits;
 }
 
 }  // namespace tessar::analysis

@@ -48,6 +48,8 @@ struct EventSides {
   std::int32_t dst_enemy = kNoActor;
 };
 
+LargeArray<EventSides> resolve_event_sides(std::span<const evtc::CombatEvent> events, const ActorLookups& actors);
+
 // The attacker rule: the source when it is a player, else the player its master instance id
 // names at the event's time. Returns the player index.
 std::optional<std::uint32_t> attacker_of(const evtc::CombatEvent& e, const EventSides& sides,
@@ -68,14 +70,10 @@ struct MinionHit {
   std::uint32_t skill_id;
 };
 
-// The sides of every event, and every damage event (result neither 10 nor 12, positive amount)
-// that the minion rule credits to a player, in event order. The damage, timeline and series passes
-// share the minion hits.
-struct ResolvedEvents {
-  LargeArray<EventSides> sides;
-  std::vector<MinionHit> minion_hits;
-};
-ResolvedEvents resolve_event_sides(std::span<const evtc::CombatEvent> events, const ActorLookups& actors,
-                                   const TeamContext& team, const evtc::InstanceHistory& history);
+// Every damage event (result neither 10 nor 12, positive amount) that the minion rule credits to
+// a player, in event order. The damage, timeline and series passes share this list.
+std::vector<MinionHit> collect_minion_hits(std::span<const evtc::CombatEvent> events, std::span<const EventSides> sides,
+                                           const ActorLookups& actors, const TeamContext& team,
+                                           const evtc::InstanceHistory& history);
 
 }  // namespace tessar::analysis
