@@ -58,11 +58,11 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
   LogFacts shared{build_actor_lookups(context), build_team_context(events, log.state_changes), {}};
-  ResolvedEvents resolved = resolve_event_sides(events, shared.actors, shared.team, history);
-  LargeArray<EventSides>& sides = resolved.sides;
+  LargeArray<EventSides> sides = resolve_event_sides(events, shared.actors);
+  const std::vector<MinionHit> minion_hits =
+      collect_minion_hits(events, sides, shared.actors, shared.team, history);
 
-  const AnalysisInput in =
-      make_analysis_input(log, context, sides, shared.actors, shared.team, history, resolved.minion_hits);
+  const AnalysisInput in = make_analysis_input(log, context, sides, shared.actors, shared.team, history, minion_hits);
   const PlayerRecords players = report.players;
 
   // The counting passes: damage dealt (direct and through minions) and taken, which enemies
