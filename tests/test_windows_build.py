@@ -47,10 +47,13 @@ def windows():
     exe = ROOT / "build" / "windows-cross" / "tessar-dump.exe"
     env = dict(os.environ, WINEPREFIX=str(ROOT / "build" / "wineprefix"), WINEDEBUG="-all", LANG="C.UTF-8")
     # The first start creates the prefix (slow) and reports it on stderr; start until a run is
-    # quiet, then keep a persistent server, which spares a start per run.
+    # quiet and wait until the helpers that set the prefix up have ended (a run started while
+    # they were still busy once failed without a word), then keep a persistent server, which
+    # spares a start per run.
     for _ in range(3):
         if not run(["wine", "cmd", "/c", "exit"], env=env).stderr:
             break
+    subprocess.run(["wineserver", "--wait"], env=env)
     subprocess.run(["wineserver", "--persistent"], env=env)  # status 2: one is running already
     yield [shutil.which("wine"), exe], env
     subprocess.run(["wineserver", "--kill"], env=env)
@@ -77,6 +80,10 @@ def test_same_output_as_native(native, windows, log, flags):
     command, env = windows
     linux = run(native, *flags, log)
     under_wine = run(command, *flags, log, env=env)
+    if under_wine.returncode and not under_wine.stdout and not under_wine.stderr:
+        # tessar-dump says why whenever it fails; a failure without a word is Wine not having
+        # started it (seen once in CI, not reproduced), so that run is repeated once.
+        under_wine = run(command, *flags, log, env=env)
     assert under_wine.returncode == linux.returncode, under_wine.stderr
     assert without_wine_notes(under_wine.stderr) == linux.stderr
     assert under_wine.stdout == linux.stdout
