@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <vector>
@@ -27,6 +28,12 @@ struct EnemyRanks {
   std::vector<std::uint64_t> key;   // rank -> actor key, ascending
 };
 EnemyRanks rank_enemies(const ActorLookups& actors);
+
+// Two 32-bit parts as one key: (player, enemy rank), (player, skill id), ... Sorting such keys
+// orders by the first part, then by the second (by enemy key, for enemy ranks).
+inline std::uint64_t pair_key(std::uint32_t high, std::uint32_t low) { return (std::uint64_t(high) << 32) | low; }
+inline std::uint32_t key_high(std::uint64_t key) { return std::uint32_t(key >> 32); }
+inline std::uint32_t key_low(std::uint64_t key) { return std::uint32_t(key); }
 
 // Dense slot numbers for sparse 64-bit composite keys ((player, enemy rank), (player, skill), ...).
 // Most (player, enemy) pairs never meet, so dense player-by-enemy arrays would waste memory on
@@ -55,6 +62,26 @@ class KeySlots {
   std::uint32_t last_ = 0;
 };
 
+// Numbers (player, enemy rank) pairs for composite keys: player * enemy ranks + rank when every
+// pair fits 32 bits (any real log), which needs no look-up per hit, else densely as met.
+class PairNumbers {
+ public:
+  PairNumbers(std::size_t players, std::size_t ranks)
+      : ranks_(ranks), flat_(std::uint64_t(players) * ranks <= std::numeric_limits<std::uint32_t>::max()) {}
+  std::uint32_t number(std::uint32_t player, std::uint32_t rank) {
+    return flat_ ? std::uint32_t(player * ranks_ + rank) : dense_.slot(pair_key(player, rank));
+  }
+  // The pair a number stands for, as pair_key(player, rank).
+  std::uint64_t pair(std::uint32_t number) const {
+    return flat_ ? pair_key(std::uint32_t(number / ranks_), std::uint32_t(number % ranks_)) : dense_.key(number);
+  }
+
+ private:
+  std::uint64_t ranks_;
+  bool flat_;
+  KeySlots dense_;
+};
+
 // A value per composite key.
 template <class T>
 class SlotTable {
@@ -73,12 +100,6 @@ class SlotTable {
   KeySlots slots_;
   std::vector<T> values_;
 };
-
-// Two 32-bit parts as one key: (player, enemy rank), (player, skill id), ... Sorting such keys
-// orders by the first part, then by the second (by enemy key, for enemy ranks).
-inline std::uint64_t pair_key(std::uint32_t high, std::uint32_t low) { return (std::uint64_t(high) << 32) | low; }
-inline std::uint32_t key_high(std::uint64_t key) { return std::uint32_t(key >> 32); }
-inline std::uint32_t key_low(std::uint64_t key) { return std::uint32_t(key); }
 
 // Adds one hit to a per-skill record; min and max cover the hits counted.
 inline void add_skill_hit(report::SkillDamageEntry& s, std::uint64_t amount, const evtc::CombatEvent& e) {
@@ -116,17 +137,13 @@ class SkillDamagePass {
   std::vector<report::SkillDamage> finish() const;
 
  private:
-  // A (player, enemy) pair is numbered player * enemy ranks + rank when that fits 32 bits (any
-  // real log), else densely.
-  std::uint32_t pair_number(std::uint32_t player, std::uint32_t rank);
   // Each hit updates one record: per (pair, skill), or per (player, skill) for minion hits on
   // foes outside the enemy list; the outgoing list is their merge.
   void credit(std::uint32_t player, std::int32_t dst_enemy, std::uint64_t amount, const evtc::CombatEvent& e);
 
   std::size_t players_;
   EnemyRanks ranks_;
-  bool flat_pairs_;
-  KeySlots pairs_;
+  PairNumbers pairs_;
   SlotTable<report::SkillDamageEntry> targeted_;   // (pair number, skill)
   SlotTable<report::SkillDamageEntry> elsewhere_;  // (player, skill): minion hits on non-enemies
   SlotTable<report::SkillDamageEntry> taken_;      // (player, skill)

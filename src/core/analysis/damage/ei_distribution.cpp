@@ -9,7 +9,8 @@ namespace tessar::analysis {
 
 EiDistributionPass::EiDistributionPass(bool new_encoding, const ActorLookups& actors, const TeamContext& team,
                                        const evtc::InstanceHistory& history)
-    : new_encoding_(new_encoding), actors_(actors), team_(team), history_(history), ranks_(rank_enemies(actors)) {}
+    : new_encoding_(new_encoding), actors_(actors), team_(team), history_(history), ranks_(rank_enemies(actors)),
+      pairs_(actors.player_keys.size(), ranks_.key.size()) {}
 
 void EiDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
   for (const evtc::CombatEvent& e : block) {
@@ -28,7 +29,7 @@ void EiDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
     } else {
       continue;
     }
-    const std::uint32_t pair = pairs_.slot(pair_key(player, ranks_.rank[s.dst_enemy]));
+    const std::uint32_t pair = pairs_.number(player, ranks_.rank[s.dst_enemy]);
     report::SkillHitCounts& c = counts_.at(pair_key(pair, e.skill_id));
     if (!evtc::is_direct_outcome(e)) c.hits += 1;
     if (e.buff == 1) c.indirect = true;
@@ -58,7 +59,7 @@ std::vector<std::vector<report::TargetHitCounts>> EiDistributionPass::finish() c
   rows.reserve(counts_.size());
   for (std::uint32_t slot = 0; slot < counts_.size(); ++slot) {
     const std::uint64_t key = counts_.key(slot);
-    rows.push_back(Row{pairs_.key(key_high(key)), key_low(key), slot});
+    rows.push_back(Row{pairs_.pair(key_high(key)), key_low(key), slot});
   }
   std::sort(rows.begin(), rows.end(),
             [](const Row& a, const Row& b) { return std::tie(a.pair, a.skill_id) < std::tie(b.pair, b.skill_id); });

@@ -27,7 +27,7 @@ class EiDistributionPass {
   const TeamContext& team_;
   const evtc::InstanceHistory& history_;
   EnemyRanks ranks_;
-  KeySlots pairs_;                             // (player, enemy rank)
+  PairNumbers pairs_;
   SlotTable<report::SkillHitCounts> counts_;  // (pair slot, skill)
 };
 

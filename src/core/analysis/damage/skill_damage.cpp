@@ -2,7 +2,6 @@
 // included) and what hit the player per skill.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <tuple>
 
 #include "analysis/damage/damage.hpp"
@@ -39,18 +38,14 @@ constexpr auto row_less = [](const Row& a, const Row& b) {
 SkillDamagePass::SkillDamagePass(const AnalysisInput& in)
     : players_(in.actors.player_keys.size()),
       ranks_(rank_enemies(in.actors)),
-      flat_pairs_(std::uint64_t(players_) * ranks_.key.size() <= std::numeric_limits<std::uint32_t>::max()) {}
-
-std::uint32_t SkillDamagePass::pair_number(std::uint32_t player, std::uint32_t rank) {
-  return flat_pairs_ ? std::uint32_t(player * ranks_.key.size() + rank) : pairs_.slot(pair_key(player, rank));
-}
+      pairs_(players_, ranks_.key.size()) {}
 
 void SkillDamagePass::credit(std::uint32_t player, std::int32_t dst_enemy, std::uint64_t amount,
                              const evtc::CombatEvent& e) {
   if (dst_enemy == kNoActor) {
     add_skill_hit(elsewhere_.at(pair_key(player, e.skill_id)), amount, e);
   } else {
-    add_skill_hit(targeted_.at(pair_key(pair_number(player, ranks_.rank[dst_enemy]), e.skill_id)), amount, e);
+    add_skill_hit(targeted_.at(pair_key(pairs_.number(player, ranks_.rank[dst_enemy]), e.skill_id)), amount, e);
   }
 }
 
@@ -71,7 +66,6 @@ void SkillDamagePass::scan(const AnalysisInput& in, EventRange range) {
 }
 
 std::vector<report::SkillDamage> SkillDamagePass::finish() const {
-  const std::uint64_t rank_count = ranks_.key.size();
   std::vector<report::SkillDamage> out(players_);
   for (std::uint32_t slot : taken_.sorted_slots()) {
     report::SkillDamageEntry entry = taken_.value(slot);
@@ -83,16 +77,8 @@ std::vector<report::SkillDamage> SkillDamagePass::finish() const {
   rows.reserve(targeted_.size());
   for (std::uint32_t slot = 0; slot < targeted_.size(); ++slot) {
     const std::uint64_t key = targeted_.key(slot);
-    const std::uint32_t pair = key_high(key);
-    Row row{0, 0, key_low(key), &targeted_.value(slot)};
-    if (flat_pairs_) {
-      row.player = std::uint32_t(pair / rank_count);
-      row.rank = std::uint32_t(pair % rank_count);
-    } else {
-      row.player = key_high(pairs_.key(pair));
-      row.rank = key_low(pairs_.key(pair));
-    }
-    rows.push_back(row);
+    const std::uint64_t pair = pairs_.pair(key_high(key));
+    rows.push_back(Row{key_high(pair), key_low(pair), key_low(key), &targeted_.value(slot)});
   }
   std::sort(rows.begin(), rows.end(), row_less);
   for (std::size_t i = 0; i < rows.size(); ++i) {
