@@ -316,20 +316,50 @@ std::optional<double> gain_fraction(const ModifierDef& d, std::int32_t u) {
   return fraction;
 }
 
+// How a definition finds its units on a hit.
+enum class Reading : std::uint8_t {
+  kOwnStacks,       // the stacks of its one buff on the player
+  kOtherStacks,     // ... on the enemy on the other side of the hit
+  kOwnDistinct,     // how many of its buffs the player carries
+  kOtherDistinct,   // ... the enemy carries
+  kSkill,           // all of the hits of one skill
+  kFixed,           // no buff to read: one unit
+};
+
+// The predicates decided by the hit alone, one bit each by kind; a hit works them out once, when
+// a definition first asks, and a definition tests them with one mask.
+std::uint32_t predicate_bit(std::uint32_t kind) {
+  return std::uint32_t(1) << (kind <= kAgainstBarrier ? kind : std::uint32_t(kAgainstDowned));
+}
+
+std::uint32_t predicate_bits(const evtc::CombatEvent& e, const evtc::HitClass& c) {
+  const bool against_barrier = e.is_shields != 0 && (c.direct ? e.overstack_value != 0 : c.amount != 0);
+  return ((e.is_moving & 1) != 0 ? predicate_bit(kSourceMoving) : 0) |
+         ((e.is_moving & 2) != 0 ? predicate_bit(kTargetMoving) : 0) | (e.is_ninety != 0 ? predicate_bit(kNinety) : 0) |
+         (e.is_fifty != 0 ? predicate_bit(kFifty) : 0) | (c.critical ? predicate_bit(kCritical) : 0) |
+         (c.glancing ? predicate_bit(kGlancing) : 0) | (e.is_flanking != 0 ? predicate_bit(kFlanking) : 0) |
+         (against_barrier ? predicate_bit(kAgainstBarrier) : 0) | (c.against_downed ? predicate_bit(kAgainstDowned) : 0);
+}
+constexpr std::uint32_t kBitsUnknown = std::uint32_t(1) << 31;
+
 // A selected definition as the per-hit loop reads it.
 constexpr double kNoShare = std::numeric_limits<double>::quiet_NaN();  // a skip; no share is NaN
 struct Prepared {
   const ModifierDef* def;
   std::size_t slot;
   std::uint32_t gates;  // bit side * kHitTypes + type: the hits its direction and type gates let through
+  std::uint32_t needs = 0;  // the predicate bits that must all hold
+  bool checks_skill_or_target = false;  // it has a kSkill or kTargetWithout predicate
+  bool plain = false;  // reads one buff's stacks on the player, with no predicate: most do
   std::uint8_t kind;    // its buff kind
+  Reading reading = Reading::kFixed;
   std::array<std::uint8_t, 12> buff_pos;  // of its buffs among the tracked ones
   // gain_fraction for 0 to 31 units, worked out once: most hits see a few stacks.
   std::array<double, 32> known_shares;
 
   // The share for `units`, NaN when there is none.
   double share(std::int32_t units) const {
-    if (units >= 0 && std::size_t(units) < known_shares.size()) return known_shares[std::size_t(units)];
+    if (std::uint32_t(units) < known_shares.size()) return known_shares[std::uint32_t(units)];
     return gain_fraction(*def, units).value_or(kNoShare);
   }
 };
@@ -466,7 +496,22 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   std::vector<Prepared> prepared;
   prepared.reserve(defs.size());
   for (const ModifierDef* d : defs) {
-    Prepared p{d, slot_of.at(signed_id(*d)), 0, std::uint8_t(d->buff_kind & 0xFF), {}, {}};
+    Prepared p{d, slot_of.at(signed_id(*d)), 0, 0, false, false, std::uint8_t(d->buff_kind & 0xFF), Reading::kFixed, {}, {}};
+    if (p.kind == kBuffList) {
+      p.reading = d->count_distinct ? (d->gain_on_target ? Reading::kOtherDistinct : Reading::kOwnDistinct)
+                                    : (d->gain_on_target ? Reading::kOtherStacks : Reading::kOwnStacks);
+    } else if (p.kind == kSkillKind) {
+      p.reading = Reading::kSkill;
+    }
+    for (std::size_t i = 0; i < d->predicate_count; ++i) {
+      const std::uint32_t kind = d->predicates[i].kind;
+      if (kind == kSkill || kind == kTargetWithout) {
+        p.checks_skill_or_target = true;
+      } else {
+        p.needs |= predicate_bit(kind);
+      }
+    }
+    p.plain = p.reading == Reading::kOwnStacks && p.needs == 0 && !p.checks_skill_or_target;
     for (HitSide side : {kOwnHit, kMinionHit, kIncomingHit}) {
       if (!direction_gate(d->direction, side)) continue;
       for (std::size_t type = 0; type < kHitTypes; ++type) {
@@ -503,6 +548,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   auto never_gains = [&](const Prepared& p, std::size_t player) {
     const ModifierDef& d = *p.def;
     if (p.kind == kGatedBuffList) return true;
+    if (p.reading == Reading::kFixed) return std::isnan(p.share(1));
     if (p.kind != kBuffList || d.gain_on_target) return false;
     const std::size_t read = d.count_distinct ? d.buff_count : 1;
     for (std::size_t i = 0; i < read; ++i) {
@@ -552,6 +598,17 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     const std::uint32_t* row = agent_row.find(addr);
     return agents[row ? *row : 0];
   };
+  // A skill's hits on several targets, and a condition's ticks, come one after another: each side
+  // keeps its last look-up.
+  struct LastLookUp {
+    std::uint64_t addr = 0;
+    const AgentActors* actors = nullptr;
+  };
+  LastLookUp last_src, last_dst;
+  auto agent_actors_cached = [&](LastLookUp& last, std::uint64_t addr) -> const AgentActors& {
+    if (last.actors == nullptr || last.addr != addr) last = {addr, &agent_actors(addr)};
+    return *last.actors;
+  };
 
   const bool new_encoding = evtc::new_event_encoding(log.build);
   for (const evtc::CombatEvent& e : log.events) {
@@ -560,8 +617,10 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     if (c.outcome != evtc::HitOutcome::hit) continue;
 
     // Outgoing when the target is an enemy (by the player or its minion), incoming when it is a player.
-    const AgentActors& src = agent_actors(e.src_agent);
-    const AgentActors& dst = agent_actors(e.dst_agent);
+    // The target first: most other hits are on neither side and need no second look-up.
+    const AgentActors& dst = agent_actors_cached(last_dst, e.dst_agent);
+    if (dst.enemy == kNoActor && dst.player == kNoActor) continue;
+    const AgentActors& src = agent_actors_cached(last_src, e.src_agent);
     std::uint32_t player;
     bool own = false, incoming = false;
     if (dst.enemy != kNoActor) {
@@ -578,7 +637,6 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       continue;
     }
 
-    const bool against_barrier = e.is_shields != 0 && (c.direct ? e.overstack_value != 0 : c.amount != 0);
     // The enemy on the other side of the hit, for the per-enemy figures and the target's buffs.
     const std::int32_t other_enemy = incoming ? src.enemy : dst.enemy;
     const HitSide side = incoming ? kIncomingHit : own ? kOwnHit : kMinionHit;
@@ -615,56 +673,57 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       return (incoming ? own_rows : stacks.rows_of(false, std::size_t(dst.enemy)))[pos].at(t) > 0;
     };
     auto predicate_holds = [&](const Predicate& p) {
-      switch (p.kind) {
-        case kSourceMoving: return (e.is_moving & 1) != 0;
-        case kTargetMoving: return (e.is_moving & 2) != 0;
-        case kNinety: return e.is_ninety != 0;
-        case kFifty: return e.is_fifty != 0;
-        case kCritical: return c.critical;
-        case kGlancing: return c.glancing;
-        case kFlanking: return e.is_flanking != 0;
-        case kAgainstBarrier: return against_barrier;
-        case kSkill: return e.skill_id == p.parameter;
-        case kTargetWithout: return !target_carries(p.parameter);
-        default: return c.against_downed;
-      }
+      if (p.kind == kSkill) return e.skill_id == p.parameter;
+      if (p.kind == kTargetWithout) return !target_carries(p.parameter);
+      return true;  // in the hit's bits
     };
-
     const std::size_t key = (std::size_t(player) * 3 + side) * kHitTypes + type;
     const auto* const first = live.data() + live_start[key];
     const auto* const last = live.data() + live_start[key + 1];
+    const double amount = double(c.amount);
+    std::uint32_t holds = kBitsUnknown;
     for (const auto* it = first; it != last; ++it) {
       const Prepared& p = **it;
-      const ModifierDef& d = *p.def;
       double fraction;
-      if (p.kind == kBuffList) {
-        std::int32_t units = 0;
-        if (StackTimelines::Row* const rows = d.gain_on_target ? other_rows : own_rows) {
-          if (d.count_distinct) {
-            for (std::size_t i = 0; i < d.buff_count; ++i) units += rows[p.buff_pos[i]].at(t) > 0;
-          } else {
-            units = rows[p.buff_pos[0]].at(t);
-          }
-        }
-        fraction = p.share(units);
-      } else if (p.kind == kSkillKind) {
-        if (e.skill_id != d.skill_id) continue;
-        fraction = 1.0;
+      if (p.plain) {
+        fraction = p.share(own_rows[p.buff_pos[0]].at(t));
       } else {
-        fraction = p.share(1);  // no buff to read: one unit
+        if (p.needs != 0) {
+          if (holds == kBitsUnknown) holds = predicate_bits(e, c);
+          if ((holds & p.needs) != p.needs) continue;
+        }
+        switch (p.reading) {
+          case Reading::kOwnStacks: fraction = p.share(own_rows[p.buff_pos[0]].at(t)); break;
+          case Reading::kOtherStacks: fraction = p.share(other_rows ? other_rows[p.buff_pos[0]].at(t) : 0); break;
+          case Reading::kOwnDistinct:
+          case Reading::kOtherDistinct: {
+            std::int32_t units = 0;
+            StackTimelines::Row* const rows = p.reading == Reading::kOwnDistinct ? own_rows : other_rows;
+            for (std::size_t i = 0; rows && i < p.def->buff_count; ++i) units += rows[p.buff_pos[i]].at(t) > 0;
+            fraction = p.share(units);
+            break;
+          }
+          case Reading::kSkill:
+            if (e.skill_id != p.def->skill_id) continue;
+            fraction = 1.0;
+            break;
+          default: fraction = p.share(1); break;  // no buff to read: one unit
+        }
       }
       if (std::isnan(fraction)) continue;
-      if (d.predicate_count != 0 &&
+      const ModifierDef& d = *p.def;
+      if (p.checks_skill_or_target &&
           !std::all_of(d.predicates.begin(), d.predicates.begin() + d.predicate_count, predicate_holds)) {
         continue;
       }
 
+      const double gain = amount * fraction;
       Figures& f = pf.by_slot[p.slot];
       ++f.hit_count;
-      f.damage_gain += double(c.amount) * fraction;
+      f.damage_gain += gain;
       if (tf) {
         ++tf->by_slot[p.slot].hit_count;
-        tf->by_slot[p.slot].damage_gain += double(c.amount) * fraction;
+        tf->by_slot[p.slot].damage_gain += gain;
       }
     }
   }
