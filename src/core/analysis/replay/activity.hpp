@@ -16,20 +16,18 @@ namespace tessar::analysis {
 class ActivityScan {
  public:
   ActivityScan(std::size_t players, std::span<const evtc::CombatEvent> events)
-      : log_start_(events.empty() ? 0 : events.front().time), records_(players), seen_(players), changes_(players) {}
+      : log_start_(events.empty() ? 0 : events.front().time), records_(players), changes_(players) {
+    // A player no event names keeps first > last until finish() sets both to 0.
+    for (report::ActivityRecord& r : records_) r.first_activity_ms = ~std::uint64_t(0);
+  }
 
   // An event player actor `player` is the source of: its earliest and latest such event bound its
   // activity, and its status changes give its spans.
   void add(std::uint32_t player, const evtc::CombatEvent& e) {
     const std::uint64_t t = e.time > log_start_ ? e.time - log_start_ : 0;
     report::ActivityRecord& r = records_[player];
-    if (!seen_[player]) {
-      r.first_activity_ms = r.last_activity_ms = t;
-      seen_[player] = true;
-    } else {
-      r.first_activity_ms = std::min(r.first_activity_ms, t);
-      r.last_activity_ms = std::max(r.last_activity_ms, t);
-    }
+    r.first_activity_ms = std::min(r.first_activity_ms, t);
+    r.last_activity_ms = std::max(r.last_activity_ms, t);
     if (is_status_change(e.is_statechange)) changes_[player].push_back({t, e.is_statechange});
   }
 
@@ -39,7 +37,6 @@ class ActivityScan {
  private:
   std::uint64_t log_start_;
   std::vector<report::ActivityRecord> records_;
-  std::vector<bool> seen_;
   std::vector<std::vector<StatusChange>> changes_;
 };
 

@@ -118,7 +118,7 @@ std::int64_t first_tick(std::int64_t t0, std::int64_t from) {
 // at each tick the sample at or after it, or a blend from the last tick's sample (or the raw one
 // before) to the next raw one. Long gaps are not blended when `hold` says the actor stood still.
 template <class Hold, class Keep>
-void walk(const std::vector<Sample>& raw, std::int64_t t0, std::int64_t duration, std::int64_t from, std::int64_t to,
+void walk(std::span<const Sample> raw, std::int64_t t0, std::int64_t duration, std::int64_t from, std::int64_t to,
           Hold&& hold, Keep&& keep) {
   const std::int64_t end = std::min(duration - 1, to);
   std::int64_t t = first_tick(t0, from);
@@ -279,46 +279,61 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
   const evtc::TimeWindow window = evtc::time_window(events);
   // Consecutive events often share an agent (a burst of hits, a run of state changes): its
   // look-up is reused.
+  const auto lookup = [&](std::uint64_t address) -> const Owner* {
+    const std::uint32_t* k = owner_of.find(address);
+    return k ? &owners[*k] : nullptr;
+  };
   std::uint64_t last_src = 0, last_dst = 0;
-  const std::uint32_t* source = owner_of.find(0);
-  const std::uint32_t* destination = source;
+  const Owner* source = lookup(0);
+  const Owner* destination = source;
   for (const evtc::CombatEvent& e : events) {
     if (e.src_agent != last_src) {
       last_src = e.src_agent;
-      source = owner_of.find(last_src);
+      source = lookup(last_src);
     }
-    if (source && owners[*source].player != kNoPlayer) activity.add(owners[*source].player, e);
+    if (source && source->player != kNoPlayer) activity.add(source->player, e);
     if (!evtc::within_reach(window, e.time)) continue;
     const std::uint8_t kind = e.is_statechange;
     if (kind == evtc::kinds::kMapId && !data.map_id) data.map_id = std::uint32_t(e.src_agent);
-    const std::uint32_t* src = source && evtc::is_source_kind(kind) ? &owners[*source].record : nullptr;
-    const std::uint32_t* dst = nullptr;
+    Raw* src = source && evtc::is_source_kind(kind) ? &raw[source->record] : nullptr;
+    Raw* dst = nullptr;
     if (evtc::is_destination_kind(kind)) {
       if (e.dst_agent != last_dst) {
         last_dst = e.dst_agent;
-        destination = owner_of.find(last_dst);
+        destination = lookup(last_dst);
       }
-      if (destination) dst = &owners[*destination].record;
+      if (destination) dst = &raw[destination->record];
     }
     if (!src && !dst) continue;
     const std::int64_t d = std::int64_t(e.time) - log_start;
-    for (const std::uint32_t* i : {src, dst}) {
-      if (!i) continue;
-      Raw& r = raw[*i];
-      r.first = std::min(r.first, d);
-      r.last = std::max(r.last, d);
+    if (dst) {
+      dst->first = std::min(dst->first, d);
+      dst->last = std::max(dst->last, d);
     }
     // Statuses and vectors (all of source kinds) are read from the events the actor is the source of.
     if (!src) continue;
-    Raw& r = raw[*src];
-    if (kind >= evtc::kinds::kChangeUp && kind <= evtc::kinds::kDespawn) {  // statuses
-      r.statuses.push_back({d, kind});
-    } else if (kind == evtc::kinds::kPosition) {
-      const Sample s = vector_of(e, d);
-      if (plausible_position(s)) r.positions.push_back(s);
-    } else if (kind == evtc::kinds::kVelocity || kind == evtc::kinds::kFacing) {
-      const Sample s = vector_of(e, d);
-      if (finite(s)) (kind == evtc::kinds::kVelocity ? r.velocities : r.facings).push_back(s);
+    Raw& r = *src;
+    r.first = std::min(r.first, d);
+    r.last = std::max(r.last, d);
+    using namespace evtc::kinds;
+    switch (kind) {
+      case kChangeUp:
+      case kChangeDead:
+      case kChangeDown:
+      case kSpawn:
+      case kDespawn: r.statuses.push_back({d, kind}); break;
+      case kPosition: {
+        const Sample s = vector_of(e, d);
+        if (plausible_position(s)) r.positions.push_back(s);
+        break;
+      }
+      case kVelocity:
+      case kFacing: {
+        const Sample s = vector_of(e, d);
+        if (finite(s)) (kind == kVelocity ? r.velocities : r.facings).push_back(s);
+        break;
+      }
+      default: break;
     }
   }
 
@@ -344,15 +359,19 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
     const std::int64_t f = a.facings.empty() ? 0 : std::min<std::int64_t>(0, clock_floor(a.facings.front().time));
     const std::int64_t t0 = std::max(std::min(clock_floor(a.positions.front().time), f), clock_floor(0));
 
+    // Whether the last velocity before the tick (none counts as still) is zero; it is worked out
+    // only when a new velocity passes, and only for gaps long enough to hold.
+    const std::span<const Sample> velocities = a.velocities;
     std::size_t v = 0;  // velocities before the tick
-    const auto still = [&](std::int64_t gap, std::int64_t t) {
-      while (v < a.velocities.size() && a.velocities[v].time < t) ++v;
-      bool is_still = v == 0;
-      if (!is_still) {
-        const Sample& s = a.velocities[v - 1];
+    bool is_still = true;
+    const auto still = [velocities, &v, &is_still](std::int64_t gap, std::int64_t t) {
+      if (gap < 601) return false;
+      if (v < velocities.size() && velocities[v].time < t) {
+        while (v < velocities.size() && velocities[v].time < t) ++v;
+        const Sample& s = velocities[v - 1];
         is_still = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) < 0.001f;
       }
-      return gap >= 601 && is_still;
+      return is_still;
     };
     // Positions stay in map units until the pixel transform is known.
     r.positions.reserve(tick_count(t0, duration, r.start_ms, r.end_ms));
