@@ -1,6 +1,5 @@
 #include "ei/number_forms.hpp"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -84,7 +83,8 @@ std::optional<double> short_decimal(float y) {
   return std::nullopt;
 }
 
-// single() as a packed number: replay tracks hold hundreds of thousands of them.
+}  // namespace
+
 json::Number single_number(double x) {
   const float y = float(x);
   if (!std::isfinite(y)) return {};
@@ -100,18 +100,6 @@ json::Number single_number(double x) {
   return back;
 }
 
-}  // namespace
-
 json::Value single(double x) { return value_of(single_number(x)); }
-
-json::Number SingleSequence::operator()(double x) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  if (!any_ || bits != last_bits_) {
-    last_ = single_number(x);
-    last_bits_ = bits;
-    any_ = true;
-  }
-  return last_;
-}
 
 }  // namespace tessar::ei

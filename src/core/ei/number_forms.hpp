@@ -1,6 +1,7 @@
 // The number forms of the EI document. Every number the document writes goes through one of
 // these, so each rounding and integer-or-float rule lives in one place.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "json/value.hpp"
@@ -29,16 +30,20 @@ json::Value whole_or_float(double x);
 // 32-bit value (0.1, not 0.10000000149011612).
 json::Value single(double x);
 
-// single() over a sequence whose values often repeat the one before (the coordinates of an actor
-// standing still), as packed numbers: a repeat is not worked out again.
-class SingleSequence {
- public:
-  json::Number operator()(double x);
+// single() as a packed number.
+json::Number single_number(double x);
 
- private:
-  bool any_ = false;
-  std::uint64_t last_bits_ = 0;
-  json::Number last_;
-};
+// single_number() of a value already rounded to three decimals (`nearbyint(v * 1000) / 1000`, or
+// its negation). Replay tracks hold hundreds of thousands of them, and for nearly all the value
+// itself is the answer: below 8192 floats lie less than 0.001 apart, so the float y nearest r lies
+// within half that spacing of r, the three-decimal number nearest y is r again, and r is the
+// shortest decimal that reads back as y. Whole values (integers) and larger ones take the general
+// rule.
+// Inline: called per coordinate.
+inline json::Number single_milli(double r) {
+  const float y = float(r);
+  if (std::fabs(y) < 8192.0f && y != std::trunc(y)) return r;
+  return single_number(r);
+}
 
 }  // namespace tessar::ei

@@ -32,16 +32,15 @@ Value step_pairs(const report::StepSeries& series) {
 
 void add_replay_track(Object& o, const report::ReplayRecord& r, std::string_view profession,
                       std::string_view elite_spec) {
-  SingleSequence x, y, facing;
   json::NumberRows positions{2, {}};
   positions.items.reserve(2 * r.positions.size());
   for (const auto& [px, py] : r.positions) {
-    positions.items.push_back(x(px));
-    positions.items.push_back(y(py));
+    positions.items.push_back(single_milli(px));
+    positions.items.push_back(single_milli(py));
   }
   json::NumberArray orientations;
   orientations.items.reserve(r.orientations.size());
-  for (double a : r.orientations) orientations.items.push_back(facing(a));
+  for (double a : r.orientations) orientations.items.push_back(single_milli(a));
   o.set("dc", span_pairs(r.dc_intervals));
   o.set("iconURL", std::string(profession_icon_url(profession, elite_spec)));
   o.set("orientations", std::move(orientations));

@@ -26,8 +26,8 @@ struct ActivityRecord {
 // A span of milliseconds after the log start; it may begin or end at the edges of the 64-bit range.
 using SignedInterval = std::pair<std::int64_t, std::int64_t>;
 
-// One tracked actor's movement and status on the replay clock. Coordinates and angles hold 32-bit
-// values.
+// One tracked actor's movement and status on the replay clock. Coordinates and angles are rounded
+// to three decimals; the document writes them as 32-bit values.
 struct ReplayRecord {
   std::vector<std::pair<double, double>> positions;  // map pixels, one per kept tick
   std::vector<double> orientations;                  // degrees, one per kept tick, or none

@@ -180,13 +180,13 @@ struct PixelTransform {
         (canvas_width / image_width) * image_width * ((double(x) - min_x) / (max_x - min_x));
     const double py =
         (image_height - ((double(y) - min_y) / (max_y - min_y)) * image_height) * (canvas_height / image_height);
-    return {double(float(round_milli(px))), double(float(round_milli(py)))};
+    return {round_milli(px), round_milli(py)};
   }
 };
 
 double orientation_degrees(const Sample& s) {
   const float a = float(std::atan2(double(s.y), double(s.x)));
-  return double(float(std::nearbyint(double(a) * 180.0 / 3.141592653589793 * 1000.0) / -1000.0));
+  return std::nearbyint(double(a) * 180.0 / 3.141592653589793 * 1000.0) / -1000.0;
 }
 
 // The canvas keeps the image's aspect within 750 pixels.
