@@ -1,6 +1,7 @@
 #include "analysis/damage_mods/damage_mods.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -101,6 +102,11 @@ std::vector<std::uint32_t> buff_ids_of(const std::vector<const ModifierDef*>& de
   return ids;
 }
 
+// Where `buff_id` is or would be in the ascending `ids`.
+std::size_t position_in(const std::vector<std::uint32_t>& ids, std::uint32_t buff_id) {
+  return std::size_t(std::lower_bound(ids.begin(), ids.end(), buff_id) - ids.begin());
+}
+
 std::int32_t signed_id(const ModifierDef& d) {
   return d.direction == kIncoming ? -std::int32_t(d.id) : std::int32_t(d.id);
 }
@@ -113,12 +119,14 @@ bool is_boon(std::uint32_t buff_id) {
 
 // Stack timelines of the tracked buffs on every player, and of the buffs read on the enemy side
 // (`enemy_ids`, a subset of `buff_ids`) on every enemy actor: enemies often outnumber the squad,
-// and most definitions read only the player's own buffs.
+// and most definitions read only the player's own buffs. A player's row of a buff that is not a
+// boon is simulated only where `player_reads` (by player, then position in `buff_ids`) asks for
+// it: most of the catalog's buffs belong to a few professions.
 class StackTimelines {
  public:
   StackTimelines(const evtc::ParsedLog& log, const BuffEventList& buffs, BoonTimelines boons,
                  const ActorLookups& actors, std::vector<std::uint32_t> buff_ids,
-                 const std::vector<std::uint32_t>& enemy_ids)
+                 const std::vector<bool>& player_reads, const std::vector<std::uint32_t>& enemy_ids)
       : ids_(std::move(buff_ids)), players_(actors.player_keys.size()) {
     const std::int64_t end = log.events.empty() ? 0 : std::int64_t(log.events.back().time);
     const std::size_t enemies = actors.enemy_keys.size();
@@ -127,13 +135,15 @@ class StackTimelines {
     // event: those rows are its timelines, the other buffs are simulated here.
     rows_.reserve((players_ + enemies) * ids_.size());
     std::vector<std::uint32_t> simulated;
-    for (std::uint32_t id : ids_) {
-      if (!is_boon(id)) simulated.push_back(id);
+    for (std::size_t b = 0; b < ids_.size(); ++b) {
+      bool read = false;
+      for (std::size_t p = 0; p < players_ && !read; ++p) read = player_reads[p * ids_.size() + b];
+      if (read && !is_boon(ids_[b])) simulated.push_back(ids_[b]);
     }
     simulate(group_buff_events(buffs, simulated, actors.player_alias, players_), simulated, players_,
-             buffs.capacities, end);
+             buffs.capacities, end, &player_reads);
     simulate(group_buff_events(buffs, enemy_ids, actors.enemy_alias, enemies), enemy_ids, enemies, buffs.capacities,
-             end);
+             end, nullptr);
     for (std::size_t b = 0; b < evtc::kBoons.size(); ++b) {
       const std::size_t pos = position(evtc::kBoons[b].id);
       if (pos == ids_.size() || ids_[pos] != evtc::kBoons[b].id) continue;
@@ -141,9 +151,8 @@ class StackTimelines {
     }
   }
 
-  std::size_t position(std::uint32_t buff_id) const {
-    return std::size_t(std::lower_bound(ids_.begin(), ids_.end(), buff_id) - ids_.begin());
-  }
+  std::size_t position(std::uint32_t buff_id) const { return position_in(ids_, buff_id); }
+  bool tracks(std::uint32_t buff_id) const { return std::binary_search(ids_.begin(), ids_.end(), buff_id); }
   // One actor's stack timeline of one buff, read at hit times.
   struct Row {
     StackTimeline line;
@@ -184,10 +193,11 @@ class StackTimelines {
 
  private:
   // One row per tracked buff for each actor of `groups`, which holds the lists of `simulated`
-  // (ascending, within ids_); the other rows stay empty. The log's own capacity, else the stack
-  // catalog's, else the usual default; intensity by kind.
+  // (ascending, within ids_); the other rows, and those `reads` (when given) does not ask for, stay
+  // empty. The log's own capacity, else the stack catalog's, else the usual default; intensity by
+  // kind.
   void simulate(const GroupedBuffEvents& groups, const std::vector<std::uint32_t>& simulated, std::size_t actors,
-                const CapacityMap& capacities, std::int64_t end) {
+                const CapacityMap& capacities, std::int64_t end, const std::vector<bool>* reads) {
     std::vector<std::uint32_t> capacity;
     std::vector<bool> intensity;
     for (std::uint32_t id : simulated) {
@@ -202,7 +212,9 @@ class StackTimelines {
         Row& row = rows_.emplace_back();
         if (g == simulated.size() || simulated[g] != ids_[b]) continue;
         const auto list = groups.of(a, g);
-        if (!list.empty()) row.line = simulate_stacks(list, capacity[g], intensity[g], end);
+        if (!list.empty() && (!reads || (*reads)[a * ids_.size() + b])) {
+          row.line = simulate_stacks(list, capacity[g], intensity[g], end);
+        }
         ++g;
       }
     }
@@ -214,6 +226,21 @@ class StackTimelines {
 };
 
 // ---- per hit ----
+
+// Whether a hit meets a definition's kSkill and kTargetWithout predicates (the others are in the
+// hit's predicate bits); `target_rows` are the stack rows of the hit's target.
+bool skill_and_target_hold(const ModifierDef& d, const evtc::CombatEvent& e, const StackTimelines& stacks,
+                           StackTimelines::Row* target_rows, std::int64_t t) {
+  for (std::size_t i = 0; i < d.predicate_count; ++i) {
+    const Predicate& p = d.predicates[i];
+    if (p.kind == kSkill && e.skill_id != p.parameter) return false;
+    // A buff the stacks do not track is taken as absent.
+    if (p.kind == kTargetWithout && stacks.tracks(p.parameter) && target_rows[stacks.position(p.parameter)].at(t) > 0) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The actors one agent address belongs to: a player index and an enemy index, kNoActor for none.
 struct AgentActors {
@@ -244,8 +271,9 @@ struct Totals {
 // each.
 constexpr std::size_t kHitTypes = 8;
 constexpr std::size_t kDirect = 1, kConditionSkill = 2, kLifeLeechHit = 4;
-std::size_t hit_type(const evtc::HitClass& c, bool condition) {
-  return (c.direct ? kDirect : 0) | (condition ? kConditionSkill : 0) | (c.life_leech ? kLifeLeechHit : 0);
+std::size_t hit_type(const evtc::HitClass& c) {
+  return (c.direct ? kDirect : 0) | (c.kind == evtc::HitKind::condition ? kConditionSkill : 0) |
+         (c.life_leech ? kLifeLeechHit : 0);
 }
 
 // Adds `amount` of hits of one type: direct hits are strike and power, a condition's are
@@ -472,25 +500,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     slot_def.push_back(d);
   }
 
-  // The buffs the definitions read; on enemies only those read on the other side of a hit (an
-  // on-target definition's, and every "target without" buff).
   const std::vector<std::uint32_t> buff_ids = buff_ids_of(defs);
-  std::vector<std::uint32_t> enemy_ids;
-  for (const ModifierDef* d : defs) {
-    if (reads_buffs(*d) && d->gain_on_target) {
-      enemy_ids.insert(enemy_ids.end(), d->buffs.begin(), d->buffs.begin() + d->buff_count);
-    }
-    for (std::size_t i = 0; i < d->predicate_count; ++i) {
-      if (d->predicates[i].kind == kTargetWithout) enemy_ids.push_back(d->predicates[i].parameter);
-    }
-  }
-  sort_unique(enemy_ids);
-  // A "target without" buff that no definition counts is read as absent, as before.
-  std::erase_if(enemy_ids, [&](std::uint32_t id) { return !std::binary_search(buff_ids.begin(), buff_ids.end(), id); });
-
-  const ActorLookups actors = build_actor_lookups(context);
-  StackTimelines stacks(log, buffs, std::move(boons), actors, buff_ids, enemy_ids);
-
   // Per definition: its slot, its gates, the positions of its buffs and its shares for the usual
   // unit counts.
   std::vector<Prepared> prepared;
@@ -518,7 +528,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
         if (type_gate(d->applied_on, type)) p.gates |= std::uint32_t(1) << (side * kHitTypes + type);
       }
     }
-    for (std::size_t i = 0; i < d->buff_count; ++i) p.buff_pos[i] = std::uint8_t(stacks.position(d->buffs[i]));
+    for (std::size_t i = 0; i < d->buff_count; ++i) p.buff_pos[i] = std::uint8_t(position_in(buff_ids, d->buffs[i]));
     for (std::size_t u = 0; u < p.known_shares.size(); ++u) {
       p.known_shares[u] = gain_fraction(*d, std::int32_t(u)).value_or(kNoShare);
     }
@@ -539,6 +549,42 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     return std::span<const Prepared* const>(applicable.data() + applicable_start[player],
                                             applicable_start[player + 1] - applicable_start[player]);
   };
+
+  // The buffs read on each player, and on enemies those read on the other side of a hit (an
+  // on-target definition's, and the "target without" buff of an outgoing one), by the definitions
+  // that apply to some player: the others are never asked.
+  std::vector<bool> player_reads(player_count * buff_ids.size(), false);
+  std::vector<std::uint32_t> enemy_ids;
+  for (std::size_t i = 0; i < player_count; ++i) {
+    auto read_on_player = [&](std::uint32_t id) {
+      const std::size_t pos = position_in(buff_ids, id);
+      if (pos < buff_ids.size() && buff_ids[pos] == id) player_reads[i * buff_ids.size() + pos] = true;
+    };
+    for (const Prepared* p : applicable_to(i)) {
+      const ModifierDef& d = *p->def;
+      for (std::size_t b = 0; reads_buffs(d) && b < d.buff_count; ++b) {
+        if (d.gain_on_target) {
+          enemy_ids.push_back(d.buffs[b]);
+        } else {
+          read_on_player(d.buffs[b]);
+        }
+      }
+      for (std::size_t k = 0; k < d.predicate_count; ++k) {
+        if (d.predicates[k].kind != kTargetWithout) continue;
+        if (d.direction == kIncoming) {
+          read_on_player(d.predicates[k].parameter);
+        } else {
+          enemy_ids.push_back(d.predicates[k].parameter);
+        }
+      }
+    }
+  }
+  sort_unique(enemy_ids);
+  // A "target without" buff that no definition counts is read as absent, as before.
+  std::erase_if(enemy_ids, [&](std::uint32_t id) { return !std::binary_search(buff_ids.begin(), buff_ids.end(), id); });
+
+  const ActorLookups actors = build_actor_lookups(context);
+  StackTimelines stacks(log, buffs, std::move(boons), actors, buff_ids, player_reads, enemy_ids);
 
   // Per player, side and type of a hit, the applicable definitions that pass its gates and can
   // gain for the player, flat like the above by key (player * 3 + side) * kHitTypes + type. A
@@ -640,7 +686,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     // The enemy on the other side of the hit, for the per-enemy figures and the target's buffs.
     const std::int32_t other_enemy = incoming ? src.enemy : dst.enemy;
     const HitSide side = incoming ? kIncomingHit : own ? kOwnHit : kMinionHit;
-    const std::size_t type = hit_type(c, evtc::is_condition_skill(e.skill_id));
+    const std::size_t type = hit_type(c);
     FigureSet& pf = figures[player];
     pf.count(side, type, c.amount);
     FigureSet* tf = nullptr;
@@ -666,17 +712,6 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     StackTimelines::Row* const own_rows = stacks.rows_of(true, player);
     StackTimelines::Row* const other_rows =
         other_enemy != kNoActor ? stacks.rows_of(false, std::size_t(other_enemy)) : nullptr;
-    // The hit's target: the enemy for outgoing hits, the player for incoming ones.
-    auto target_carries = [&](std::uint32_t buff_id) {
-      const std::size_t pos = stacks.position(buff_id);
-      if (pos >= buff_ids.size() || buff_ids[pos] != buff_id) return false;
-      return (incoming ? own_rows : stacks.rows_of(false, std::size_t(dst.enemy)))[pos].at(t) > 0;
-    };
-    auto predicate_holds = [&](const Predicate& p) {
-      if (p.kind == kSkill) return e.skill_id == p.parameter;
-      if (p.kind == kTargetWithout) return !target_carries(p.parameter);
-      return true;  // in the hit's bits
-    };
     const std::size_t key = (std::size_t(player) * 3 + side) * kHitTypes + type;
     const auto* const first = live.data() + live_start[key];
     const auto* const last = live.data() + live_start[key + 1];
@@ -711,9 +746,9 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
         }
       }
       if (std::isnan(fraction)) continue;
-      const ModifierDef& d = *p.def;
+      // The hit's target is the enemy for outgoing hits, the player for incoming ones.
       if (p.checks_skill_or_target &&
-          !std::all_of(d.predicates.begin(), d.predicates.begin() + d.predicate_count, predicate_holds)) {
+          !skill_and_target_hold(*p.def, e, stacks, incoming ? own_rows : other_rows, t)) {
         continue;
       }
 
@@ -731,16 +766,20 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   // Each definition counts every hit its gates let through; a definition that saw one is shown.
   std::vector<bool> touched(slot_def.size(), false);
   auto add_gated_hits = [&](std::size_t player, FigureSet& set) {
-    for (std::size_t side = 0; side < 3; ++side) {
-      for (std::size_t type = 0; type < kHitTypes; ++type) {
-        const std::uint32_t n = set.gated_hits[side][type];
-        if (n == 0) continue;
-        for (const Prepared* p : applicable_to(player)) {
-          if (!(p->gates >> (side * kHitTypes + type) & 1)) continue;
-          set.by_slot[p->slot].total_hit_count += n;
-          touched[p->slot] = true;
-        }
+    std::uint32_t seen = 0;  // the gate bits of the sides and types with hits
+    for (std::size_t key = 0; key < 3 * kHitTypes; ++key) {
+      if (set.gated_hits[key / kHitTypes][key % kHitTypes] != 0) seen |= std::uint32_t(1) << key;
+    }
+    for (const Prepared* p : applicable_to(player)) {
+      std::uint32_t bits = p->gates & seen;
+      if (bits == 0) continue;
+      std::uint32_t n = 0;
+      for (; bits != 0; bits &= bits - 1) {
+        const int key = std::countr_zero(bits);
+        n += set.gated_hits[std::size_t(key) / kHitTypes][std::size_t(key) % kHitTypes];
       }
+      set.by_slot[p->slot].total_hit_count += n;
+      touched[p->slot] = true;
     }
   };
   // Per player, the enemies it met in ascending key order.
