@@ -38,11 +38,11 @@ json::Number single_number(double x);
 // itself is the answer: below 8192 floats lie less than 0.001 apart, so the float y nearest r lies
 // within half that spacing of r, the three-decimal number nearest y is r again, and r is the
 // shortest decimal that reads back as y. Whole values (integers) and larger ones take the general
-// rule.
+// rule; below 8192 a float is whole exactly when it survives a round trip through an integer.
 // Inline: called per coordinate.
 inline json::Number single_milli(double r) {
   const float y = float(r);
-  if (std::fabs(y) < 8192.0f && y != std::trunc(y)) return r;
+  if (std::fabs(y) < 8192.0f && float(std::int32_t(y)) != y) return r;
   return single_number(r);
 }
 
