@@ -37,11 +37,12 @@ inline std::uint32_t key_low(std::uint64_t key) { return std::uint32_t(key); }
 
 // Dense slot numbers for sparse 64-bit composite keys ((player, enemy rank), (player, skill), ...).
 // Most (player, enemy) pairs never meet, so dense player-by-enemy arrays would waste memory on
-// large logs; consecutive events often repeat a key, so the last slot is remembered.
+// large logs; consecutive events often repeat a key, so the last key and its slot are
+// remembered (the key itself, not read back from the large list, which would miss the cache).
 class KeySlots {
  public:
   std::uint32_t slot(std::uint64_t key) {
-    if (!keys_.empty() && keys_[last_] == key) return last_;
+    if (!keys_.empty() && last_key_ == key) return last_;
     if (const std::uint32_t* found = index_.find(key)) {
       last_ = *found;
     } else {
@@ -49,6 +50,7 @@ class KeySlots {
       index_.set(key, last_);
       keys_.push_back(key);
     }
+    last_key_ = key;
     return last_;
   }
   std::size_t size() const { return keys_.size(); }
@@ -59,6 +61,7 @@ class KeySlots {
  private:
   AddressIndex index_;
   std::vector<std::uint64_t> keys_;
+  std::uint64_t last_key_ = 0;
   std::uint32_t last_ = 0;
 };
 
