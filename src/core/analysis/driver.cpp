@@ -142,7 +142,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   LargeArray<EventSides>().swap(sides);
   AnalysisInput without_sides = in;
   without_sides.sides = {};
-  buffs = build_buff_events(events, log.build, history, buff_ids);
+  buffs = build_buff_events(log, history, buff_ids);
   const bool boon_events = compute_boons(without_sides, buffs, players, boon_reader, boon_timelines);
   report.warnings = build_warnings(log.build, in.new_encoding, boon_events, shared.heals.present);
   if (facts) *facts = std::move(shared);

@@ -137,6 +137,13 @@ struct StackChange {
   bool extension;
 };
 
+constexpr std::uint32_t kFilterBits = 1u << 16;
+
+std::uint32_t filter_bit(const StackKey& k) {
+  const std::uint64_t h = (k.target ^ (std::uint64_t(k.stack_id) << 32 | k.buff_id)) * 0x9E3779B97F4A7C15ULL;
+  return std::uint32_t(h >> 48);
+}
+
 bool corrected_kind(std::uint32_t buff_id) {
   const BuffStackInfo* info = find_buff_stack(buff_id);
   return info && info->kind >= 3 && info->kind <= 5;
@@ -160,7 +167,6 @@ std::span<const Record> records_of(const std::vector<Record>& v, const StackKey&
 struct StackHistory {
   std::vector<Application> applications;
   std::vector<StackChange> changes;
-  bool has_stack_events = false;  // any stack-active or stack-reset state change in the log
 
   void collect(const evtc::CombatEvent& e, bool new_encoding, bool base_from_value);
   void correct(BuffEvents& out);
@@ -197,7 +203,7 @@ void StackHistory::collect(const evtc::CombatEvent& e, bool new_encoding, bool b
 }
 
 void StackHistory::correct(BuffEvents& out) {
-  if (!has_stack_events || applications.empty()) return;
+  if (applications.empty()) return;
   const auto eligible = [](const BuffEvent& b) {
     if (b.kind != BuffEventKind::RemoveSingle) return false;
     const BuffStackInfo* info = find_buff_stack(b.buff_id);
@@ -212,7 +218,14 @@ void StackHistory::correct(BuffEvents& out) {
   if (replayed.empty()) return;
   std::sort(replayed.begin(), replayed.end());
   replayed.erase(std::unique(replayed.begin(), replayed.end()), replayed.end());
-  const auto not_replayed = [&](const auto& r) { return !std::binary_search(replayed.begin(), replayed.end(), r.key); };
+  // Most of the history belongs to other stacks: a bit per hashed key turns those away before
+  // the search.
+  std::vector<std::uint64_t> maybe(kFilterBits / 64, 0);
+  for (const StackKey& k : replayed) maybe[filter_bit(k) / 64] |= std::uint64_t(1) << (filter_bit(k) % 64);
+  const auto not_replayed = [&](const auto& r) {
+    const std::uint32_t bit = filter_bit(r.key);
+    return (maybe[bit / 64] >> (bit % 64) & 1) == 0 || !std::binary_search(replayed.begin(), replayed.end(), r.key);
+  };
   std::erase_if(applications, not_replayed);
   std::erase_if(changes, not_replayed);
   sort_by_key_then_time(applications);
@@ -261,10 +274,15 @@ std::size_t BuffIdSet::search(std::uint32_t id) const {
   return it != ids_.end() && *it == id ? std::size_t(it - ids_.begin()) : kAbsent;
 }
 
-BuffEventList build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                const evtc::InstanceHistory& history, const BuffIdSet& tracked) {
+BuffEventList build_buff_events(const evtc::ParsedLog& log, const evtc::InstanceHistory& history,
+                                const BuffIdSet& tracked) {
+  const std::span<const evtc::CombatEvent> events = log.events;
+  const std::string_view build = log.build;
   const bool new_encoding = evtc::new_event_encoding(build);
-  const bool correct = eight_digits(build) && build > std::string_view("20210529");
+  // Only stacks that became active or were reset can be corrected: a log without such state
+  // changes keeps no stack history at all.
+  const bool stack_events = !log.state_changes.of(kStackActive).empty() || !log.state_changes.of(kStackReset).empty();
+  const bool correct = stack_events && eight_digits(build) && build > std::string_view("20210529");
   const bool base_from_value = build < std::string_view("20231107");
   const evtc::TimeWindow window = evtc::time_window(events);
   // Room for every event up front: only the part the list fills is ever touched.
@@ -284,7 +302,6 @@ BuffEventList build_buff_events(std::span<const evtc::CombatEvent> events, std::
   list.ids.assign(tracked.ids().begin(), tracked.ids().end());
   list.id_start.assign(list.ids.size() + 1, 0);
   for (const auto& e : events) {
-    if (correct && (e.is_statechange == kStackActive || e.is_statechange == kStackReset)) stacks.has_stack_events = true;
     const std::size_t index = tracked.index_of(e.skill_id);
     if (index == BuffIdSet::kAbsent) continue;
     // Buff information carries no time (recorders write 0); everything else here is timed.

@@ -7,11 +7,11 @@
 #include <initializer_list>
 #include <map>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "evtc/instance_history.hpp"
 #include "evtc/event.hpp"
+#include "evtc/log.hpp"
 #include "util/bytes.hpp"
 
 namespace tessar::analysis {
@@ -86,9 +86,9 @@ struct BuffEventList {
 
 // The buff events of the tracked ids, in log order, with the remaining-duration correction
 // already applied; events timed out of the fight's reach (evtc::within_reach) are not read.
-// `events` is the whole event list; `build` is the header's build text; it picks the encoding.
-// The capacities are gathered in the same pass, saving a scan of a big log.
-BuffEventList build_buff_events(std::span<const evtc::CombatEvent> events, std::string_view build,
-                                const evtc::InstanceHistory& history, const BuffIdSet& tracked);
+// The header's build text picks the encoding. The capacities are gathered in the same pass,
+// saving a scan of a big log.
+BuffEventList build_buff_events(const evtc::ParsedLog& log, const evtc::InstanceHistory& history,
+                                const BuffIdSet& tracked);
 
 }  // namespace tessar::analysis
