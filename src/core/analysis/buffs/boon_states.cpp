@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <string>
 
 #include "evtc/game_ids.hpp"
@@ -30,10 +31,12 @@ struct Change {
 };
 
 // The stacks one source held: +1 at each of its segments' start, -1 at the end, summed per time.
-report::StepSeries source_series(std::vector<Change>& changes, std::int64_t log_start) {
+// The changes are sorted by time here; the order among equal times does not matter, as they are
+// summed before the count is read.
+report::StepSeries source_series(std::span<Change> changes, std::int64_t log_start) {
   // A duration boon's segments close in time order, so its changes mostly are already.
   const auto earlier = [](const Change& a, const Change& b) { return a.time < b.time; };
-  if (!std::is_sorted(changes.begin(), changes.end(), earlier)) std::stable_sort(changes.begin(), changes.end(), earlier);
+  if (!std::is_sorted(changes.begin(), changes.end(), earlier)) std::sort(changes.begin(), changes.end(), earlier);
   report::StepSeries out{{0, 0}};
   std::int64_t total = 0;
   bool any = false;
@@ -92,6 +95,7 @@ void BoonStatesBuilder::add(const BoonSimulation& sim) {
   const std::pair key{player_keys_[sim.player], boon.id};
 
   report::StepSeries stacks{{0, 0}};
+  stacks.reserve(sim.stacks.size() + 1);
   for (const StackPoint& s : sim.stacks) add_point(stacks, s.time, log_start_, boon.intensity ? s.stacks : (s.stacks != 0));
   out_.stacks.emplace(key, std::move(stacks));
 
@@ -102,20 +106,35 @@ void BoonStatesBuilder::add(const BoonSimulation& sim) {
   }
   const AttributedStacks& attributed = boon.id == evtc::kRegenerationId ? unordered : sim.attributed;
 
-  // Each source's segments, in the order the simulation closed them.
-  std::map<std::uint64_t, std::vector<Change>> by_source;
-  for (const ActiveSegment& s : attributed.segments) {
-    std::vector<Change>& changes = by_source[s.source];
+  // Each source's changes, in the order the simulation closed its segments, all in one buffer: a
+  // boon has few sources and many segments. A source whose segments are all empty still has a
+  // (flat) series.
+  const std::vector<ActiveSegment>& segments = attributed.segments;
+  std::map<std::uint64_t, std::uint32_t> slot_of;  // source -> its place among the sources' runs
+  std::vector<std::uint32_t> slot_at(segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    slot_at[i] = slot_of.try_emplace(segments[i].source, std::uint32_t(slot_of.size())).first->second;
+  }
+  std::vector<std::size_t> start(slot_of.size() + 1, 0);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (segments[i].from < segments[i].to) start[slot_at[i] + 1] += 2;
+  }
+  for (std::size_t k = 0; k < slot_of.size(); ++k) start[k + 1] += start[k];
+  std::vector<Change> changes(start.back());
+  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const ActiveSegment& s = segments[i];
     if (s.from >= s.to) continue;
-    changes.push_back({s.from, +1});
-    changes.push_back({s.to, -1});
+    changes[fill[slot_at[i]]++] = {s.from, +1};
+    changes[fill[slot_at[i]]++] = {s.to, -1};
   }
   static const std::string kUnknown = "UNKNOWN";
   auto& by_name = out_.per_source[key];
-  for (auto& [source, changes] : by_source) {
+  for (const auto& [source, slot] : slot_of) {
     const auto named = names_.find(source);
     const std::string& name = named != names_.end() ? named->second : kUnknown;
-    report::StepSeries series = source_series(changes, log_start_);
+    const std::span<Change> own = std::span<Change>(changes).subspan(start[slot], start[slot + 1] - start[slot]);
+    report::StepSeries series = source_series(own, log_start_);
     auto [it, inserted] = by_name.try_emplace(name);
     it->second = inserted ? std::move(series) : sum_series(it->second, series);
   }
