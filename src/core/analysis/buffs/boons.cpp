@@ -85,7 +85,7 @@ bool compute_boons(const AnalysisInput& in, const BuffEventList& buffs, PlayerRe
       records[p].boons.push_back(std::move(out));
     }
   }
-  return std::any_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return !buffs.positions_of(id).empty(); });
+  return std::any_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return !buffs.runs_of(id).empty(); });
 }
 
 }  // namespace tessar::analysis

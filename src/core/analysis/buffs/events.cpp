@@ -169,7 +169,7 @@ struct StackHistory {
   std::vector<StackChange> changes;
 
   void collect(const evtc::CombatEvent& e, bool new_encoding, bool base_from_value);
-  void correct(BuffEvents& out);
+  void correct(BuffEventList& list);
 };
 
 void StackHistory::collect(const evtc::CombatEvent& e, bool new_encoding, bool base_from_value) {
@@ -202,19 +202,27 @@ void StackHistory::collect(const evtc::CombatEvent& e, bool new_encoding, bool b
   }
 }
 
-void StackHistory::correct(BuffEvents& out) {
+void StackHistory::correct(BuffEventList& list) {
   if (applications.empty()) return;
   const auto eligible = [](const BuffEvent& b) {
     if (b.kind != BuffEventKind::RemoveSingle) return false;
     const BuffStackInfo* info = find_buff_stack(b.buff_id);
     return info && (info->kind == 5 || ((info->kind == 3 || info->kind == 4) && b.value == kUnknownRemaining));
   };
+  // Each removal is corrected on its own, so the events are visited id by id.
+  const auto for_each_event = [&list](auto&& f) {
+    for (const auto& runs : list.runs) {
+      for (const BuffEventRun run : runs) {
+        for (BuffEvent& b : run) f(b);
+      }
+    }
+  };
   // Only the stacks that such a removal names are replayed: their history is kept and sorted,
   // the rest (most of it, in a big fight) is dropped unsorted.
   std::vector<StackKey> replayed;
-  for (const auto& b : out) {
+  for_each_event([&](const BuffEvent& b) {
     if (eligible(b)) replayed.push_back({b.buff_id, b.target, b.stack_id});
-  }
+  });
   if (replayed.empty()) return;
   std::sort(replayed.begin(), replayed.end());
   replayed.erase(std::unique(replayed.begin(), replayed.end()), replayed.end());
@@ -231,14 +239,14 @@ void StackHistory::correct(BuffEvents& out) {
   sort_by_key_then_time(applications);
   sort_by_key_then_time(changes);
 
-  for (auto& b : out) {
-    if (!eligible(b)) continue;
+  for_each_event([&](BuffEvent& b) {
+    if (!eligible(b)) return;
     const StackKey key{b.buff_id, b.target, b.stack_id};
     const auto apps = records_of(applications, key);
     // The latest application at or before the removal (equal times: the later one in the log).
     auto after = std::upper_bound(apps.begin(), apps.end(), b.time,
                                   [](std::int64_t t, const Application& a) { return t < a.time; });
-    if (after == apps.begin()) continue;
+    if (after == apps.begin()) return;
     const Application& app = *std::prev(after);
 
     std::int64_t accumulated = app.base;
@@ -247,10 +255,10 @@ void StackHistory::correct(BuffEvents& out) {
       if (c.time >= app.time && c.time <= b.time) accumulated += c.extension ? c.value : -(c.time - previous);
       previous = c.time;
     }
-    if (accumulated != std::int64_t(b.value)) continue;
+    if (accumulated != std::int64_t(b.value)) return;
     const std::int64_t remaining = app.applied - (b.time - app.time) + (accumulated - app.base);
     b.value = std::uint32_t(std::clamp<std::int64_t>(remaining, 0, std::numeric_limits<std::uint32_t>::max()));
-  }
+  });
 }
 
 }  // namespace
@@ -285,10 +293,7 @@ BuffEventList build_buff_events(const evtc::ParsedLog& log, const evtc::Instance
   const bool correct = stack_events && eight_digits(build) && build > std::string_view("20210529");
   const bool base_from_value = build < std::string_view("20231107");
   const evtc::TimeWindow window = evtc::time_window(events);
-  // Room for every event up front: only the part the list fills is ever touched.
   BuffEventList list;
-  BuffEvents& out = list.events;
-  out.reserve(events.size());
   StackHistory stacks;
   // The tracked ids whose removals the correction may rewrite, decided once per id, not per event.
   std::vector<std::uint32_t> corrected_ids;
@@ -296,11 +301,8 @@ BuffEventList build_buff_events(const evtc::ParsedLog& log, const evtc::Instance
     if (corrected_kind(id)) corrected_ids.push_back(id);
   }
   const BuffIdSet corrected(corrected_ids);
-  // Per event of the list, its id's index among the tracked ones; and per id, how many events.
-  LargeArray<std::uint32_t> id_index;
-  id_index.reserve(events.size());
   list.ids.assign(tracked.ids().begin(), tracked.ids().end());
-  list.id_start.assign(list.ids.size() + 1, 0);
+  list.runs.resize(list.ids.size());
   for (const auto& e : events) {
     const std::size_t index = tracked.index_of(e.skill_id);
     if (index == BuffIdSet::kAbsent) continue;
@@ -309,19 +311,18 @@ BuffEventList build_buff_events(const evtc::ParsedLog& log, const evtc::Instance
     if (!evtc::within_reach(window, e.time)) continue;
     auto b = new_encoding ? new_encoding_event(e, history) : classic_event(e, history);
     if (b) {
-      out.push_back(*b);
-      id_index.push_back(std::uint32_t(index));
-      ++list.id_start[index + 1];
+      std::vector<BuffEventRun>& runs = list.runs[index];
+      if (runs.empty() || runs.back().size() == BuffEventList::kBlockEvents) {
+        list.blocks.push_back(std::make_unique_for_overwrite<BuffEvent[]>(BuffEventList::kBlockEvents));
+        runs.emplace_back(list.blocks.back().get(), 0);
+      }
+      BuffEventRun& run = runs.back();
+      run = BuffEventRun(run.data(), run.size() + 1);
+      run.back() = *b;
     }
     if (correct && corrected.contains(e.skill_id)) stacks.collect(e, new_encoding, base_from_value);
   }
-  if (correct) stacks.correct(out);
-
-  // The positions by id: each event's position after those of the ids before its own.
-  for (std::size_t k = 0; k < list.ids.size(); ++k) list.id_start[k + 1] += list.id_start[k];
-  list.positions.resize(out.size());
-  std::vector<std::size_t> fill(list.id_start.begin(), list.id_start.end() - 1);
-  for (std::size_t i = 0; i < out.size(); ++i) list.positions[fill[id_index[i]]++] = std::uint32_t(i);
+  if (correct) stacks.correct(list);
   return list;
 }
 

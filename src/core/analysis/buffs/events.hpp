@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -59,28 +60,27 @@ class BuffIdSet {
 // tracked buffs (a later one wins; capped at 99; a zero maximum is ignored).
 using CapacityMap = std::map<std::uint32_t, std::uint32_t>;
 
-// A log's buff events: a large list, grown without copies into huge pages where granted.
-using BuffEvents = LargeArray<BuffEvent>;
+// Some of one id's events, in log order.
+using BuffEventRun = std::span<BuffEvent>;
 
 // The buff events of one call and the capacities the log states for their buffs. A call builds
 // it once, for every id its passes read, and each pass picks its own ids out of it: an id's events
 // and capacity do not depend on which other ids were tracked.
 struct BuffEventList {
-  BuffEvents events;
-  CapacityMap capacities;
-  // Where each tracked id's events are, so that a reader of a few ids visits only theirs: the
-  // positions in `events` of id ids[k]'s are positions[id_start[k]] up to positions[id_start[k + 1]],
-  // in log order.
-  std::vector<std::uint32_t> ids;  // ascending
-  std::vector<std::size_t> id_start;
-  LargeArray<std::uint32_t> positions;
+  // Each id's events lie in blocks of their own, filled in log order as the log is read, so that
+  // a reader of a few ids reads only theirs, front to back, without the list being reordered.
+  static constexpr std::size_t kBlockEvents = 512;
 
-  // The positions of `id`'s events, in log order; none for an id not tracked.
-  std::span<const std::uint32_t> positions_of(std::uint32_t id) const {
+  CapacityMap capacities;
+  std::vector<std::uint32_t> ids;                   // ascending
+  std::vector<std::vector<BuffEventRun>> runs;      // per id of `ids`, its blocks' filled parts
+  std::vector<std::unique_ptr<BuffEvent[]>> blocks;
+
+  // The events of `id`, in log order, as runs (none for an id not tracked or without events).
+  std::span<const BuffEventRun> runs_of(std::uint32_t id) const {
     const auto it = std::lower_bound(ids.begin(), ids.end(), id);
     if (it == ids.end() || *it != id) return {};
-    const auto k = std::size_t(it - ids.begin());
-    return std::span<const std::uint32_t>(positions).subspan(id_start[k], id_start[k + 1] - id_start[k]);
+    return runs[std::size_t(it - ids.begin())];
   }
 };
 

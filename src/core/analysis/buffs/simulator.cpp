@@ -351,38 +351,40 @@ GroupedBuffEvents group_buff_events(const BuffEventList& list, std::span<const s
   const std::size_t groups = target_count * g.buff_count;
   g.offsets.assign(groups + 1, 0);
 
-  // Each wanted event's target, noted by its place in the list's id index (4 bytes an event, and
-  // only the wanted ids' places are written): the list is among the largest of a call, and this
-  // runs while it is alive.
+  // Each wanted event's target, in the order the events are read (4 bytes an event): the list
+  // is among the largest of a call, and this runs while it is alive.
   constexpr std::uint32_t kDropped = std::numeric_limits<std::uint32_t>::max();
-  LargeArray<std::uint32_t> target_at(list.positions.size());
+  std::size_t wanted = 0;
+  for (const std::uint32_t id : buff_ids) {
+    for (const BuffEventRun run : list.runs_of(id)) wanted += run.size();
+  }
+  LargeArray<std::uint32_t> target_at(wanted);
+  std::size_t at = 0;
   for (std::size_t p = 0; p < buff_ids.size(); ++p) {
-    const std::span<const std::uint32_t> positions = list.positions_of(buff_ids[p]);
-    if (positions.empty()) continue;
-    const std::size_t first = std::size_t(positions.data() - list.positions.data());
-    for (std::size_t j = 0; j < positions.size(); ++j) {
-      const std::uint32_t* target = target_alias.find(list.events[positions[j]].target);
-      const bool kept = target && *target < target_count;
-      target_at[first + j] = kept ? *target : kDropped;
-      if (kept) ++g.offsets[*target * g.buff_count + p + 1];
+    for (const BuffEventRun run : list.runs_of(buff_ids[p])) {
+      for (const BuffEvent& b : run) {
+        const std::uint32_t* target = target_alias.find(b.target);
+        const bool kept = target && *target < target_count;
+        target_at[at++] = kept ? *target : kDropped;
+        if (kept) ++g.offsets[*target * g.buff_count + p + 1];
+      }
     }
   }
   for (std::size_t k = 0; k < groups; ++k) g.offsets[k + 1] += g.offsets[k];
 
   g.events.resize(g.offsets[groups]);
   std::vector<std::size_t> fill(g.offsets.begin(), g.offsets.end() - 1);
+  at = 0;
   for (std::size_t p = 0; p < buff_ids.size(); ++p) {
-    const std::span<const std::uint32_t> positions = list.positions_of(buff_ids[p]);
-    if (positions.empty()) continue;
-    const std::size_t first = std::size_t(positions.data() - list.positions.data());
-    for (std::size_t j = 0; j < positions.size(); ++j) {
-      const std::uint32_t target = target_at[first + j];
-      if (target == kDropped) continue;
-      BuffEvent b = list.events[positions[j]];
-      if (player_sources) {
-        if (const std::uint32_t* q = player_sources->player(b.source)) b.source = player_sources->player_keys[*q];
+    for (const BuffEventRun run : list.runs_of(buff_ids[p])) {
+      for (BuffEvent b : run) {
+        const std::uint32_t target = target_at[at++];
+        if (target == kDropped) continue;
+        if (player_sources) {
+          if (const std::uint32_t* q = player_sources->player(b.source)) b.source = player_sources->player_keys[*q];
+        }
+        g.events[fill[target * g.buff_count + p]++] = b;
       }
-      g.events[fill[target * g.buff_count + p]++] = b;
     }
   }
   return g;

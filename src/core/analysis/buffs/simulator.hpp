@@ -9,7 +9,7 @@
 //
 // Typical use for a set of buffs (conditions on enemies, say):
 //   BuffIdSet ids{720, 736, ...};
-//   BuffEventList list = build_buff_events(in.events, in.log.build, in.history, ids);
+//   BuffEventList list = build_buff_events(in.log, in.history, ids);
 //   auto groups = group_buff_events(list, ids.ids(), in.actors.enemy_alias, in.actors.enemy_keys.size(),
 //                                   &in.actors);  // sources become player actor keys
 //   for each (enemy, buff position): simulate_attributed(groups.of(enemy, pos), capacity, intensity, end);
