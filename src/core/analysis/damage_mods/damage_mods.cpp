@@ -398,12 +398,13 @@ struct Figures {
   double damage_gain = 0.0;
 };
 
-// A player's figures, in all or against one enemy: by slot (a signed id of the selected
-// catalog), and its hits by side and type. Every definition whose gates let a side and type
-// through counts those hits in its total_hit_count, and the families' damage totals are their
-// sums: both are added up once at the end rather than per hit.
+// A player's figures, in all or against one enemy: its hits by side and type, and from `first`
+// on in a flat list, one Figures for each of the player's figure slots (the slots, signed ids of
+// the selected catalog, of the definitions that can gain for it). Every definition whose gates let
+// a side and type through counts those hits in its total_hit_count, and the families' damage
+// totals are their sums: both are added up once at the end rather than per hit.
 struct FigureSet {
-  std::vector<Figures> by_slot;
+  std::size_t first = 0;
   std::array<std::array<std::uint32_t, kHitTypes>, 3> gated_hits{};
   std::array<std::array<std::uint64_t, kHitTypes>, 3> gated_damage{};
 
@@ -411,6 +412,36 @@ struct FigureSet {
     ++gated_hits[side][type];
     gated_damage[side][type] += amount;
   }
+};
+
+// The number of each (player, enemy index) pair's figure set, kNoSet before the pair meets: in a
+// table of players x enemies when that is small, the usual case, else by hash, as most pairs
+// never meet.
+class PairSets {
+ public:
+  static constexpr std::uint32_t kNoSet = ~std::uint32_t(0);
+
+  PairSets(std::size_t players, std::size_t enemies)
+      : enemies_(enemies), table_(players * enemies <= kTableLimit ? players * enemies : 0, kNoSet) {}
+
+  std::uint32_t find(std::uint32_t player, std::uint32_t enemy) const {
+    if (!table_.empty()) return table_[player * enemies_ + enemy];
+    const std::uint32_t* n = hashed_.find(std::uint64_t(player) << 32 | enemy);
+    return n ? *n : kNoSet;
+  }
+  void set(std::uint32_t player, std::uint32_t enemy, std::uint32_t n) {
+    if (!table_.empty()) {
+      table_[player * enemies_ + enemy] = n;
+    } else {
+      hashed_.set(std::uint64_t(player) << 32 | enemy, n);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kTableLimit = std::size_t(1) << 20;  // 4 MB
+  std::size_t enemies_;
+  std::vector<std::uint32_t> table_;
+  AddressIndex hashed_;
 };
 
 double three_decimals(double x) { return std::nearbyint(x * 1000.0) / 1000.0; }  // ties to even
@@ -451,9 +482,11 @@ report::ModifierInfo info_of(const ModifierDef& d) {
   return i;
 }
 
-// The uses with a hit, split by direction; slots ascend by signed id, so both lists do too.
-void uses_of(const FigureSet& set, const std::vector<const ModifierDef*>& slot_def,
-             std::vector<report::ModifierUse>& outgoing, std::vector<report::ModifierUse>& incoming) {
+// The uses with a hit, split by direction, of a set whose figures are `figures` by the player's
+// figure slots `slots`; slots ascend by signed id, so both lists do too.
+void uses_of(const FigureSet& set, std::span<const Figures> figures, std::span<const std::size_t> slots,
+             const std::vector<const ModifierDef*>& slot_def, std::vector<report::ModifierUse>& outgoing,
+             std::vector<report::ModifierUse>& incoming) {
   // The families: the player's own hits, with its minions', and the hits it took.
   Totals own, with_minions, incoming_hits;
   for (std::size_t type = 0; type < kHitTypes; ++type) {
@@ -463,15 +496,15 @@ void uses_of(const FigureSet& set, const std::vector<const ModifierDef*>& slot_d
   }
   // Each list is sized once: there are a few hundred of them per player on a big log.
   std::size_t outgoing_uses = 0, incoming_uses = 0;
-  for (std::size_t s = 0; s < set.by_slot.size(); ++s) {
-    if (set.by_slot[s].hit_count != 0) ++(signed_id(*slot_def[s]) < 0 ? incoming_uses : outgoing_uses);
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    if (figures[k].hit_count != 0) ++(signed_id(*slot_def[slots[k]]) < 0 ? incoming_uses : outgoing_uses);
   }
   outgoing.reserve(outgoing_uses);
   incoming.reserve(incoming_uses);
-  for (std::size_t s = 0; s < set.by_slot.size(); ++s) {
-    const Figures& f = set.by_slot[s];
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    const Figures& f = figures[k];
     if (f.hit_count == 0) continue;
-    const ModifierDef& d = *slot_def[s];
+    const ModifierDef& d = *slot_def[slots[k]];
     const Totals& family = d.direction == kPlayerOnly ? own : d.direction == kIncoming ? incoming_hits : with_minions;
     report::ModifierUse u{signed_id(d), f.hit_count, f.total_hit_count, three_decimals(f.damage_gain),
                           family.of(d.compared_against)};
@@ -602,25 +635,48 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     }
     return std::isnan(p.share(0));
   };
-  std::vector<const Prepared*> live;
+  // Each with its figure's position among the player's figure slots (those of its definitions that
+  // can gain, ascending, flat like the above: player i's are [figure_start[i], figure_start[i +
+  // 1])). A set keeps figures for those slots only, so that the per-enemy sets of a big fight, hit
+  // in no order, stay small.
+  struct Live {
+    const Prepared* prepared;
+    std::size_t figure;
+  };
+  std::vector<Live> live;
   std::vector<std::size_t> live_start{0};
+  std::vector<std::size_t> figure_slots;
+  std::vector<std::size_t> figure_start{0};
   for (std::size_t i = 0; i < player_count; ++i) {
     std::vector<const Prepared*> can_gain;
     for (const Prepared* p : applicable_to(i)) {
-      if (!never_gains(*p, i)) can_gain.push_back(p);
+      if (!never_gains(*p, i)) {
+        can_gain.push_back(p);
+        figure_slots.push_back(p->slot);
+      }
     }
+    const auto own_slots = figure_slots.begin() + std::ptrdiff_t(figure_start.back());
+    std::sort(own_slots, figure_slots.end());
+    figure_slots.erase(std::unique(own_slots, figure_slots.end()), figure_slots.end());
     for (std::size_t key = 0; key < 3 * kHitTypes; ++key) {
       for (const Prepared* p : can_gain) {
-        if (p->gates >> key & 1) live.push_back(p);
+        if (!(p->gates >> key & 1)) continue;
+        live.push_back({p, std::size_t(std::lower_bound(own_slots, figure_slots.end(), p->slot) - own_slots)});
       }
       live_start.push_back(live.size());
     }
+    figure_start.push_back(figure_slots.size());
   }
+  auto figure_count = [&](std::size_t player) { return figure_start[player + 1] - figure_start[player]; };
 
-  std::vector<FigureSet> figures(player_count, FigureSet{std::vector<Figures>(slot_def.size()), {}, {}});
-  // Per (player, enemy index) pair that met, its figures; pairs are found by hash, as most never meet.
+  std::vector<FigureSet> figures(player_count);
+  for (std::size_t i = 0; i < player_count; ++i) figures[i].first = figure_start[i];
+  std::vector<Figures> player_figures(figure_slots.size());
+  // Per (player, enemy index) pair that met, its figures, and the pair (player << 32 | enemy).
   std::vector<FigureSet> target_sets;
-  AddressIndex target_set_of;
+  std::vector<Figures> target_figures;
+  std::vector<std::uint64_t> set_pairs;
+  PairSets set_of_pair(player_count, actors.enemy_keys.size());
   std::uint64_t last_pair = ~std::uint64_t(0);
   FigureSet* last_set = nullptr;
 
@@ -689,21 +745,24 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     const std::size_t type = hit_type(c);
     FigureSet& pf = figures[player];
     pf.count(side, type, c.amount);
-    FigureSet* tf = nullptr;
+    Figures* const own_figures = player_figures.data() + pf.first;
+    Figures* target_figures_of_pair = nullptr;
     if (per_target && other_enemy != kNoActor) {
       const std::uint64_t pair = std::uint64_t(player) << 32 | std::uint32_t(other_enemy);
       if (pair != last_pair) {
-        const std::uint32_t* known = target_set_of.find(pair);
-        const std::uint32_t index = known ? *known : std::uint32_t(target_sets.size());
-        if (!known) {
-          target_set_of.set(pair, index);
-          target_sets.push_back(FigureSet{std::vector<Figures>(slot_def.size()), {}, {}});
+        std::uint32_t index = set_of_pair.find(player, std::uint32_t(other_enemy));
+        if (index == PairSets::kNoSet) {
+          index = std::uint32_t(target_sets.size());
+          set_of_pair.set(player, std::uint32_t(other_enemy), index);
+          set_pairs.push_back(pair);
+          target_sets.push_back(FigureSet{target_figures.size(), {}, {}});
+          target_figures.resize(target_figures.size() + figure_count(player));
         }
         last_pair = pair;
         last_set = &target_sets[index];
       }
-      tf = last_set;
-      tf->count(side, type, c.amount);
+      last_set->count(side, type, c.amount);
+      target_figures_of_pair = target_figures.data() + last_set->first;
     }
 
     const std::int64_t t = std::int64_t(e.time);
@@ -717,8 +776,8 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     const auto* const last = live.data() + live_start[key + 1];
     const double amount = double(c.amount);
     std::uint32_t holds = kBitsUnknown;
-    for (const auto* it = first; it != last; ++it) {
-      const Prepared& p = **it;
+    for (const Live* it = first; it != last; ++it) {
+      const Prepared& p = *it->prepared;
       double fraction;
       if (p.plain) {
         fraction = p.share(own_rows[p.buff_pos[0]].at(t));
@@ -753,19 +812,22 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       }
 
       const double gain = amount * fraction;
-      Figures& f = pf.by_slot[p.slot];
+      Figures& f = own_figures[it->figure];
       ++f.hit_count;
       f.damage_gain += gain;
-      if (tf) {
-        ++tf->by_slot[p.slot].hit_count;
-        tf->by_slot[p.slot].damage_gain += gain;
+      if (target_figures_of_pair) {
+        Figures& tf = target_figures_of_pair[it->figure];
+        ++tf.hit_count;
+        tf.damage_gain += gain;
       }
     }
   }
 
   // Each definition counts every hit its gates let through; a definition that saw one is shown.
   std::vector<bool> touched(slot_def.size(), false);
-  auto add_gated_hits = [&](std::size_t player, FigureSet& set) {
+  // A slot's position among the current player's figure slots, or -1.
+  std::vector<std::ptrdiff_t> figure_of(slot_def.size(), -1);
+  auto add_gated_hits = [&](std::size_t player, const FigureSet& set, Figures* set_figures) {
     std::uint32_t seen = 0;  // the gate bits of the sides and types with hits
     for (std::size_t key = 0; key < 3 * kHitTypes; ++key) {
       if (set.gated_hits[key / kHitTypes][key % kHitTypes] != 0) seen |= std::uint32_t(1) << key;
@@ -778,29 +840,35 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
         const int key = std::countr_zero(bits);
         n += set.gated_hits[std::size_t(key) / kHitTypes][std::size_t(key) % kHitTypes];
       }
-      set.by_slot[p->slot].total_hit_count += n;
+      // A slot none of the player's definitions can gain in shows no use, so needs no count.
+      if (figure_of[p->slot] >= 0) set_figures[figure_of[p->slot]].total_hit_count += n;
       touched[p->slot] = true;
     }
   };
   // Per player, the enemies it met in ascending key order.
   std::vector<std::vector<std::pair<std::uint64_t, std::uint32_t>>> met(player_count);
-  target_set_of.for_each([&](std::uint64_t pair, std::uint32_t index) {
-    met[pair >> 32].emplace_back(actors.enemy_keys[pair & 0xFFFFFFFF], index);
-  });
+  for (std::uint32_t index = 0; index < set_pairs.size(); ++index) {
+    met[set_pairs[index] >> 32].emplace_back(actors.enemy_keys[set_pairs[index] & 0xFFFFFFFF], index);
+  }
   for (std::size_t i = 0; i < player_count; ++i) {
+    const std::span<const std::size_t> slots(figure_slots.data() + figure_start[i], figure_count(i));
+    for (std::size_t k = 0; k < slots.size(); ++k) figure_of[slots[k]] = std::ptrdiff_t(k);
+    auto figures_of = [&](std::vector<Figures>& list, const FigureSet& set) { return list.data() + set.first; };
     report::DamageMods block;
-    add_gated_hits(i, figures[i]);
-    uses_of(figures[i], slot_def, block.outgoing, block.incoming);
+    add_gated_hits(i, figures[i], figures_of(player_figures, figures[i]));
+    uses_of(figures[i], {figures_of(player_figures, figures[i]), slots.size()}, slots, slot_def, block.outgoing,
+            block.incoming);
     std::sort(met[i].begin(), met[i].end());
     block.per_target.reserve(met[i].size());
     for (const auto& [enemy, index] : met[i]) {
-      FigureSet& tf = target_sets[index];
-      add_gated_hits(i, tf);
+      const FigureSet& tf = target_sets[index];
+      add_gated_hits(i, tf, figures_of(target_figures, tf));
       report::TargetModifierUses target{enemy, {}, {}};
-      uses_of(tf, slot_def, target.outgoing, target.incoming);
+      uses_of(tf, {figures_of(target_figures, tf), slots.size()}, slots, slot_def, target.outgoing, target.incoming);
       block.per_target.push_back(std::move(target));
     }
     report.players[i].damage_mods = std::move(block);
+    for (std::size_t slot : slots) figure_of[slot] = -1;
   }
   std::map<std::int32_t, report::ModifierInfo> map;
   for (std::size_t s = 0; s < slot_def.size(); ++s) {
