@@ -37,7 +37,7 @@ void DamagePass::scan(const AnalysisInput& in, EventRange range, PlayerRecords p
     const bool dealt = s.src_player != kNoActor && s.dst_enemy != kNoActor;
     if (dealt) {
       players[s.src_player].damage.total += amount;
-      per_enemy_.at(pair_key(std::uint32_t(s.src_player), ranks_.rank[s.dst_enemy])) += amount;
+      per_enemy_.at(std::uint32_t(s.src_player), ranks_.rank[s.dst_enemy]) += amount;
     }
     // Everything that hurt a player counts, whoever dealt it (allies and the player included).
     if (s.dst_player != kNoActor) players[s.dst_player].damage_taken += amount;
@@ -50,15 +50,14 @@ std::set<std::uint32_t> DamagePass::finish(const AnalysisInput& in, PlayerRecord
   // A minion's hit on a foe that is not one of the listed enemies still counts in the total.
   for (const MinionHit& h : in.minion_hits) {
     players[h.master].damage.total += h.amount;
-    if (h.target_enemy != kNoActor) per_enemy_.at(pair_key(h.master, ranks_.rank[h.target_enemy])) += h.amount;
+    if (h.target_enemy != kNoActor) per_enemy_.at(h.master, ranks_.rank[h.target_enemy]) += h.amount;
     skills_.slot(h.skill_id);
   }
 
   for (report::PlayerOut& p : players) p.damage.dps = double(p.damage.total) / in.duration_s;
-  for (std::uint32_t slot : per_enemy_.sorted_slots()) {
-    const std::uint64_t key = per_enemy_.key(slot);
-    players[key_high(key)].damage.per_enemy.push_back(report::EnemyDamage{ranks_.key[key_low(key)], per_enemy_.value(slot)});
-  }
+  per_enemy_.for_each([&](std::uint32_t player, std::uint32_t rank, std::uint64_t damage) {
+    players[player].damage.per_enemy.push_back(report::EnemyDamage{ranks_.key[rank], damage});
+  });
   std::set<std::uint32_t> skill_ids;
   for (std::uint32_t slot = 0; slot < skills_.size(); ++slot) skill_ids.insert(std::uint32_t(skills_.key(slot)));
   return skill_ids;

@@ -104,6 +104,45 @@ class SlotTable {
   std::vector<T> values_;
 };
 
+// A value per (player, enemy rank) pair that met, read back in ascending (player, rank). Where
+// the players by enemies stay few (any real log) the values lie in one array at player * enemy
+// ranks + rank: a hit is one array access, where a hash look-up would miss the cache.
+template <class T>
+class PairTable {
+ public:
+  PairTable(std::size_t players, std::size_t ranks)
+      : ranks_(ranks), dense_(players * ranks <= kDensePairs), values_(dense_ ? players * ranks : 0),
+        met_(values_.size(), false) {}
+  T& at(std::uint32_t player, std::uint32_t rank) {
+    if (!dense_) return sparse_.at(pair_key(player, rank));
+    const std::size_t i = std::size_t(player) * ranks_ + rank;
+    met_[i] = true;
+    return values_[i];
+  }
+  // Calls f(player, rank, value) for every pair met, in ascending (player, rank).
+  template <class F>
+  void for_each(F&& f) const {
+    if (dense_) {
+      for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (met_[i]) f(std::uint32_t(i / ranks_), std::uint32_t(i % ranks_), values_[i]);
+      }
+      return;
+    }
+    for (std::uint32_t slot : sparse_.sorted_slots()) {
+      const std::uint64_t key = sparse_.key(slot);
+      f(key_high(key), key_low(key), sparse_.value(slot));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kDensePairs = std::size_t(1) << 16;
+  std::size_t ranks_;
+  bool dense_;
+  std::vector<T> values_;
+  std::vector<bool> met_;
+  SlotTable<T> sparse_;
+};
+
 // Adds one hit to a per-skill record; min and max cover the hits counted.
 inline void add_skill_hit(report::SkillDamageEntry& s, std::uint64_t amount, const evtc::CombatEvent& e) {
   s.min = s.hits == 0 ? amount : std::min(s.min, amount);
@@ -119,7 +158,8 @@ inline void add_skill_hit(report::SkillDamageEntry& s, std::uint64_t amount, con
 // Each player's damage (total, dps, per_enemy in ascending key) and damage_taken.
 class DamagePass {
  public:
-  explicit DamagePass(const AnalysisInput& in) : ranks_(rank_enemies(in.actors)) {}
+  explicit DamagePass(const AnalysisInput& in)
+      : ranks_(rank_enemies(in.actors)), per_enemy_(in.actors.player_keys.size(), ranks_.key.size()) {}
   void scan(const AnalysisInput& in, EventRange range, PlayerRecords players);
   // Adds the minions' hits and fills dps and per_enemy. Returns the ids of the skills of those
   // hits, the minions' included: the skills that the players' skill tables list, which the skill
@@ -128,7 +168,7 @@ class DamagePass {
 
  private:
   EnemyRanks ranks_;
-  SlotTable<std::uint64_t> per_enemy_;
+  PairTable<std::uint64_t> per_enemy_;
   KeySlots skills_;
 };
 
@@ -156,13 +196,14 @@ class SkillDamagePass {
 // left 0 here and added from the contribution pass's result.
 class PerTargetPass {
  public:
-  explicit PerTargetPass(const AnalysisInput& in) : ranks_(rank_enemies(in.actors)) {}
+  explicit PerTargetPass(const AnalysisInput& in)
+      : ranks_(rank_enemies(in.actors)), records_(in.actors.player_keys.size(), ranks_.key.size()) {}
   void scan(const AnalysisInput& in, EventRange range);
   std::vector<std::vector<report::TargetStats>> finish(const AnalysisInput& in) const;
 
  private:
   EnemyRanks ranks_;
-  SlotTable<report::TargetStats> records_;  // (player, enemy rank)
+  PairTable<report::TargetStats> records_;
 };
 
 // Each player's defenses and breakbar_dealt.

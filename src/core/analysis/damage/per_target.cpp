@@ -9,7 +9,7 @@ using namespace evtc::kinds;
 
 void PerTargetPass::scan(const AnalysisInput& in, EventRange range) {
   const EnemyRanks& ranks = ranks_;
-  SlotTable<report::TargetStats>& records = records_;
+  PairTable<report::TargetStats>& records = records_;
   for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
@@ -19,7 +19,7 @@ void PerTargetPass::scan(const AnalysisInput& in, EventRange range) {
       // A minion's interrupt, down or killing blow belongs to its master.
       const auto attacker = attacker_of(e, s, in.actors, in.history);
       if (!attacker) continue;
-      report::TargetStats& t = records.at(pair_key(*attacker, rank));
+      report::TargetStats& t = records.at(*attacker, rank);
       if (e.result == kResultInterrupt) t.interrupts += 1;
       if (e.result == kResultKillingBlow) t.killed += 1;
       if (e.result == kResultDowned) t.downed += 1;
@@ -28,7 +28,7 @@ void PerTargetPass::scan(const AnalysisInput& in, EventRange range) {
     if (s.src_player == kNoActor) continue;
     const evtc::HitClass hit = evtc::classify_hit(e, in.new_encoding);
     if (hit.outcome != evtc::HitOutcome::hit) continue;
-    report::TargetStats& t = records.at(pair_key(std::uint32_t(s.src_player), rank));
+    report::TargetStats& t = records.at(std::uint32_t(s.src_player), rank);
     t.connected_hits += 1;
     t.connected_damage += hit.amount;
     if (hit.against_downed) t.against_downed_count += 1;
@@ -37,14 +37,11 @@ void PerTargetPass::scan(const AnalysisInput& in, EventRange range) {
 
 std::vector<std::vector<report::TargetStats>> PerTargetPass::finish(const AnalysisInput& in) const {
   const EnemyRanks& ranks = ranks_;
-  const SlotTable<report::TargetStats>& records = records_;
   std::vector<std::vector<report::TargetStats>> out(in.actors.player_keys.size());
-  for (std::uint32_t slot : records.sorted_slots()) {
-    const std::uint64_t key = records.key(slot);
-    report::TargetStats t = records.value(slot);
-    t.enemy_id = ranks.key[key_low(key)];
-    out[key_high(key)].push_back(t);
-  }
+  records_.for_each([&](std::uint32_t player, std::uint32_t rank, report::TargetStats t) {
+    t.enemy_id = ranks.key[rank];
+    out[player].push_back(t);
+  });
   return out;
 }
 
