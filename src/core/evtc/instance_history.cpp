@@ -18,7 +18,7 @@ constexpr std::size_t kInstanceIds = 65536;
   list.insert(at, {time, agent});
 }
 
-// Called twice per event: the common cases (the id's agent repeats, or a later entry) stay inline.
+// The common cases (the id's agent repeats, or a later entry) stay inline.
 inline void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t time, std::uint64_t agent) {
   if (!list.empty()) {
     const InstanceHistory::Entry& last = list.back();
@@ -33,19 +33,27 @@ inline void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t t
 InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
   InstanceHistory h;
   h.slot_of_.assign(kInstanceIds, kUnused);
-  const auto list = [&h](std::uint16_t id) -> std::vector<Entry>& {
+  // Per list, the agent of its last entry, side by side: most events name an id's current agent
+  // again, and this answers that without reaching into the list.
+  std::vector<std::uint64_t> last_agent;
+  const auto add = [&h, &last_agent](std::uint16_t id, std::uint64_t time, std::uint64_t agent) {
     std::uint32_t& slot = h.slot_of_[id];
     if (slot == kUnused) {
       slot = std::uint32_t(h.lists_.size());
       h.lists_.emplace_back();
+      last_agent.push_back(agent);
+    } else if (last_agent[slot] == agent) {
+      return;
     }
-    return h.lists_[slot];
+    std::vector<Entry>& list = h.lists_[slot];
+    add_entry(list, time, agent);
+    last_agent[slot] = list.back().agent;
   };
   for (const auto& e : events) {
     // Extension records reuse the instance fields for their own data.
     if (e.is_statechange == kExtension || e.is_statechange == kExtensionCombat) continue;
-    if (e.src_instance_id != 0) add_entry(list(e.src_instance_id), e.time, e.src_agent);
-    if (e.dst_instance_id != 0) add_entry(list(e.dst_instance_id), e.time, e.dst_agent);
+    if (e.src_instance_id != 0) add(e.src_instance_id, e.time, e.src_agent);
+    if (e.dst_instance_id != 0) add(e.dst_instance_id, e.time, e.dst_agent);
   }
 
   // Walk ids ascending so that a stable sort by (agent, time) leaves, for each agent, the earliest
