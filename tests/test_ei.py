@@ -583,6 +583,27 @@ def test_player_targets_take_the_records_after_the_players(tmp_path):
     assert set(replay_of(doc)) == {"dead", "down", "end", "start"}
 
 
+def test_an_address_two_players_share(tmp_path):
+    # A corrupt agent table gives two squad players one address: its events feed the first one's
+    # track and the last one's activity, as the replay and the activity records each name an owner.
+    log = Log(build=CLASSIC)
+    log.player(ME, character="Alpha", account=":Alpha.1")
+    log.player(ME, character="Delta", account=":Delta.4")
+    log.player(FOE2, character="Gamma", account=":Gamma.3", profession=8)
+    for addr, team in ((ME, GREEN), (FOE2, RED)):
+        log.event(time=0, is_statechange=SC.TEAM_CHANGE, src_agent=addr, value=team)
+    log.event(time=0, is_statechange=SC.POV, src_agent=ME)
+    for e in [map_event(1099), vector(1000, ME, SC.POSITION, 0.0, 10.0), vector(1900, ME, SC.POSITION, 30.0, 10.0),
+              status(2000, SC.CHANGE_DOWN), status(2500, SC.CHANGE_DEAD), hit(3000, FOE2, ME, 10)]:
+        log.event(**e)
+    log.event(time=4000, is_statechange=SC.HEALTH_UPDATE, src_agent=FOE2)
+    doc = ei(log, tmp_path, replay=True)
+    alpha, delta = replay_of(doc, 0), replay_of(doc, 1)
+    assert (alpha["positions"][0], alpha["positions"][-1], alpha["down"]) == ([375, 374.898], [375.305, 374.898], [])
+    assert delta["positions"] == [[-21844958, 21845708]]  # a squad player never seen stands off the map
+    assert (delta["down"], delta["end"]) == ([[2000, 2500]], 2500)
+
+
 # --- number forms -------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("strip_ms, seconds", [(1234, 1.234), (1500, 1.5), (2000, 2), (0, 0)])

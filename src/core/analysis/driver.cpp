@@ -11,6 +11,7 @@
 #include "analysis/damage_mods/damage_mods.hpp"
 #include "analysis/downs/downs.hpp"
 #include "analysis/input.hpp"
+#include "analysis/replay/replay_events.hpp"
 #include "analysis/series/rotation.hpp"
 #include "analysis/series/timeline.hpp"
 #include "analysis/series/timeseries.hpp"
@@ -57,7 +58,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
                       const BoonReader& boon_reader, LogFacts* facts, BoonTimelines* boon_timelines) {
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
-  LogFacts shared{build_actor_lookups(context), build_team_context(events, log.state_changes), {}};
+  LogFacts shared{build_actor_lookups(context), build_team_context(events, log.state_changes), {}, {}};
   LargeArray<EventSides> sides = resolve_event_sides(events, shared.actors);
   const std::vector<MinionHit> minion_hits =
       collect_minion_hits(events, sides, shared.actors, shared.team, history);
@@ -85,6 +86,8 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
     skill_damage.emplace(in);
     per_target.emplace(in);
   }
+  std::optional<ReplayEventScan> replay_events;
+  if (facts && options.replay && ReplayEventScan::sides_agree(context)) replay_events.emplace(context, events);
   std::vector<std::uint32_t> down_events;
   constexpr std::size_t kBlock = 4096;
   for (std::size_t begin = 0; begin < events.size(); begin += kBlock) {
@@ -103,7 +106,9 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
       skill_damage->scan(in, block);
       per_target->scan(in, block);
     }
+    if (replay_events) replay_events->scan(events, sides, block.begin, block.end);
   }
+  if (replay_events) shared.replay_events = std::move(*replay_events).finish();
   // Every skill that the players' skill tables or rotations list gets a skill-map entry, whether
   // or not the flags keep those blocks.
   std::set<std::uint32_t> skill_ids = damage.finish(in, players);

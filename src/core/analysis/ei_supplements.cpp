@@ -28,9 +28,7 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
   if (options.timeseries) s.target_conditions = compute_target_conditions(events, buffs, context);
   buffs = {};
   if (options.replay) {
-    ActivityScan activity(context.players.size(), events);
-    s.replay = build_ei_replay(events, context, activity);
-    s.activity = activity.finish();
+    s.replay = build_ei_replay(events, log.state_changes, context, facts.replay_events, s.activity);
   } else {
     s.activity = build_activity_records(events, actors.player_alias, actors.player_keys.size());
   }

@@ -1,7 +1,10 @@
 // What the Report's passes work out about the whole log that the EI supplements read again. The
 // driver hands it on when asked, so that one call builds each of these once.
 #pragma once
+#include <optional>
+
 #include "analysis/actors/actors.hpp"
+#include "analysis/replay/replay_events.hpp"
 #include "analysis/support/healing.hpp"
 
 namespace tessar::analysis {
@@ -10,6 +13,7 @@ struct LogFacts {
   ActorLookups actors;
   TeamContext team;
   HealRecords heals;
+  std::optional<ReplayEvents> replay_events;  // with the replay, when the events' sides name its actors
 };
 
 }  // namespace tessar::analysis

@@ -33,8 +33,8 @@ struct Status {
 // What one actor's events say, before the clock walk.
 struct Raw {
   // H0 and V0; an actor no event involves ends with both 0.
-  std::int64_t first = std::numeric_limits<std::int64_t>::max();
-  std::int64_t last = std::numeric_limits<std::int64_t>::min();
+  std::int64_t first = 0;
+  std::int64_t last = 0;
   std::vector<Status> statuses;
   std::vector<Sample> positions, velocities, facings;
 };
@@ -236,8 +236,10 @@ PixelTransform fitted(const std::vector<report::ReplayRecord>& records) {
 
 }  // namespace
 
-report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, const wvw::FightContext& context,
-                                     ActivityScan& activity) {
+report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events,
+                                     const evtc::StateChangeIndex& state_changes, const wvw::FightContext& context,
+                                     std::optional<ReplayEvents> scanned,
+                                     std::vector<report::ActivityRecord>& activity) {
   report::EiReplayData data;
   // The tracked actors: players, then the enemy players.
   std::vector<const std::vector<std::uint64_t>*> addresses;
@@ -254,74 +256,79 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
   // Per address, its replay record (the first actor that claims it) and its activity record (the
   // last player actor that does), so one look-up serves both.
   struct Owner {
-    std::uint32_t record;
-    std::uint32_t player;
+    std::int32_t record;
+    std::int32_t player;
   };
-  constexpr std::uint32_t kNoPlayer = ~std::uint32_t(0);
   const std::size_t players = context.players.size();
   std::vector<Owner> owners;
   AddressIndex owner_of;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
-    const std::uint32_t player = i < players ? std::uint32_t(i) : kNoPlayer;
+    const std::int32_t player = i < players ? std::int32_t(i) : kNoActor;
     for (std::uint64_t a : *addresses[i]) {
       if (const std::uint32_t* k = owner_of.find(a)) {
-        if (player != kNoPlayer) owners[*k].player = player;
+        if (player != kNoActor) owners[*k].player = player;
       } else {
         owner_of.set(a, std::uint32_t(owners.size()));
-        owners.push_back({std::uint32_t(i), player});
+        owners.push_back({std::int32_t(i), player});
       }
     }
   }
-
-  // One scan for every actor: activity bounds, statuses and raw vectors.
-  std::vector<Raw> raw(addresses.size());
-  const std::int64_t log_start = events.empty() ? 0 : std::int64_t(events.front().time);
-  const evtc::TimeWindow window = evtc::time_window(events);
-  // Consecutive events often share an agent (a burst of hits, a run of state changes): its
-  // look-up is reused.
   const auto lookup = [&](std::uint64_t address) -> const Owner* {
     const std::uint32_t* k = owner_of.find(address);
     return k ? &owners[*k] : nullptr;
   };
-  std::uint64_t last_src = 0, last_dst = 0;
+
+  // Without the driver's scan, one of the events' own, each agent looked up; consecutive events
+  // often share an agent (a burst of hits, a run of state changes), so its look-up is reused.
+  if (!scanned) {
+    ReplayEventScan scan(context, events);
+    std::uint64_t last_src = 0, last_dst = 0;
+    const Owner* source = lookup(0);
+    const Owner* destination = source;
+    for (const evtc::CombatEvent& e : events) {
+      if (e.src_agent != last_src) {
+        last_src = e.src_agent;
+        source = lookup(last_src);
+      }
+      scan.add(e, source ? source->player : kNoActor, [&] { return source ? source->record : kNoActor; },
+               [&] {
+                 if (e.dst_agent != last_dst) {
+                   last_dst = e.dst_agent;
+                   destination = lookup(last_dst);
+                 }
+                 return destination ? destination->record : kNoActor;
+               });
+    }
+    scanned = std::move(scan).finish();
+  }
+  activity = std::move(scanned->activity);
+
+  std::vector<Raw> raw(addresses.size());
+  const std::int64_t log_start = events.empty() ? 0 : std::int64_t(events.front().time);
+  const evtc::TimeWindow window = evtc::time_window(events);
+  for (std::uint32_t pos : state_changes.of(evtc::kinds::kMapId)) {
+    if (evtc::within_reach(window, events[pos].time)) {
+      data.map_id = std::uint32_t(events[pos].src_agent);
+      break;
+    }
+  }
+  // Statuses and vectors are read from the state changes the actor is the source of.
+  using namespace evtc::kinds;
+  std::uint64_t last_src = 0;
   const Owner* source = lookup(0);
-  const Owner* destination = source;
-  for (const evtc::CombatEvent& e : events) {
+  for (std::uint32_t pos : state_changes.of_any({kChangeUp, kChangeDead, kChangeDown, kSpawn, kDespawn, kPosition,
+                                                 kVelocity, kFacing})) {
+    const evtc::CombatEvent& e = events[pos];
+    if (!evtc::within_reach(window, e.time)) continue;
     if (e.src_agent != last_src) {
       last_src = e.src_agent;
       source = lookup(last_src);
     }
-    if (source && source->player != kNoPlayer) activity.add(source->player, e);
-    if (!evtc::within_reach(window, e.time)) continue;
-    const std::uint8_t kind = e.is_statechange;
-    if (kind == evtc::kinds::kMapId && !data.map_id) data.map_id = std::uint32_t(e.src_agent);
-    Raw* src = source && evtc::is_source_kind(kind) ? &raw[source->record] : nullptr;
-    Raw* dst = nullptr;
-    if (evtc::is_destination_kind(kind)) {
-      if (e.dst_agent != last_dst) {
-        last_dst = e.dst_agent;
-        destination = lookup(last_dst);
-      }
-      if (destination) dst = &raw[destination->record];
-    }
-    if (!src && !dst) continue;
+    if (!source) continue;
+    Raw& r = raw[std::size_t(source->record)];
     const std::int64_t d = std::int64_t(e.time) - log_start;
-    if (dst) {
-      dst->first = std::min(dst->first, d);
-      dst->last = std::max(dst->last, d);
-    }
-    // Statuses and vectors (all of source kinds) are read from the events the actor is the source of.
-    if (!src) continue;
-    Raw& r = *src;
-    r.first = std::min(r.first, d);
-    r.last = std::max(r.last, d);
-    using namespace evtc::kinds;
+    const std::uint8_t kind = e.is_statechange;
     switch (kind) {
-      case kChangeUp:
-      case kChangeDead:
-      case kChangeDown:
-      case kSpawn:
-      case kDespawn: r.statuses.push_back({d, kind}); break;
       case kPosition: {
         const Sample s = vector_of(e, d);
         if (plausible_position(s)) r.positions.push_back(s);
@@ -333,7 +340,7 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
         if (finite(s)) (kind == kVelocity ? r.velocities : r.facings).push_back(s);
         break;
       }
-      default: break;
+      default: r.statuses.push_back({d, kind}); break;  // up, dead, down, spawn, despawn
     }
   }
 
@@ -341,6 +348,8 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events, 
   data.records.resize(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
     Raw& a = raw[i];
+    a.first = scanned->bounds[i].first;
+    a.last = scanned->bounds[i].last;
     if (a.first > a.last) a.first = a.last = 0;
     report::ReplayRecord& r = data.records[i];
     r.is_squad = squad[i];
