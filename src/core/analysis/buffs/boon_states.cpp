@@ -31,12 +31,11 @@ struct Change {
 };
 
 // The stacks one source held: +1 at each of its segments' start, -1 at the end, summed per time.
-// The changes are sorted by time here; the order among equal times does not matter, as they are
-// summed before the count is read.
 report::StepSeries source_series(std::span<Change> changes, std::int64_t log_start) {
   // A duration boon's segments close in time order, so its changes mostly are already.
   const auto earlier = [](const Change& a, const Change& b) { return a.time < b.time; };
-  if (!std::is_sorted(changes.begin(), changes.end(), earlier)) std::sort(changes.begin(), changes.end(), earlier);
+  // A merge sort: a nearly sorted list (an intensity boon's, say) costs it little.
+  if (!std::is_sorted(changes.begin(), changes.end(), earlier)) std::stable_sort(changes.begin(), changes.end(), earlier);
   report::StepSeries out{{0, 0}};
   std::int64_t total = 0;
   bool any = false;
