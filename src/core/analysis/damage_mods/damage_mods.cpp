@@ -152,7 +152,6 @@ class StackTimelines {
   }
 
   std::size_t position(std::uint32_t buff_id) const { return position_in(ids_, buff_id); }
-  bool tracks(std::uint32_t buff_id) const { return std::binary_search(ids_.begin(), ids_.end(), buff_id); }
   // One actor's stack timeline of one buff, read at hit times.
   struct Row {
     StackTimeline line;
@@ -226,21 +225,6 @@ class StackTimelines {
 };
 
 // ---- per hit ----
-
-// Whether a hit meets a definition's kSkill and kTargetWithout predicates (the others are in the
-// hit's predicate bits); `target_rows` are the stack rows of the hit's target.
-bool skill_and_target_hold(const ModifierDef& d, const evtc::CombatEvent& e, const StackTimelines& stacks,
-                           StackTimelines::Row* target_rows, std::int64_t t) {
-  for (std::size_t i = 0; i < d.predicate_count; ++i) {
-    const Predicate& p = d.predicates[i];
-    if (p.kind == kSkill && e.skill_id != p.parameter) return false;
-    // A buff the stacks do not track is taken as absent.
-    if (p.kind == kTargetWithout && stacks.tracks(p.parameter) && target_rows[stacks.position(p.parameter)].at(t) > 0) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The actors one agent address belongs to: a player index and an enemy index, kNoActor for none.
 struct AgentActors {
@@ -379,6 +363,9 @@ struct Prepared {
   std::uint32_t needs = 0;  // the predicate bits that must all hold
   bool checks_skill_or_target = false;  // it has a kSkill or kTargetWithout predicate
   bool plain = false;  // reads one buff's stacks on the player, with no predicate: most do
+  // Per predicate, the position of a kTargetWithout buff among the tracked ones; kUntracked for one
+  // the stacks do not track, which is taken as absent.
+  std::array<std::size_t, 2> without_pos{};
   std::uint8_t kind;    // its buff kind
   Reading reading = Reading::kFixed;
   std::array<std::uint8_t, 12> buff_pos;  // of its buffs among the tracked ones
@@ -391,6 +378,23 @@ struct Prepared {
     return gain_fraction(*def, units).value_or(kNoShare);
   }
 };
+
+constexpr std::size_t kUntracked = std::numeric_limits<std::size_t>::max();
+
+// Whether a hit meets a definition's kSkill and kTargetWithout predicates (the others are in the
+// hit's predicate bits); `target_rows` are the stack rows of the hit's target.
+bool skill_and_target_hold(const Prepared& p, const evtc::CombatEvent& e, StackTimelines::Row* target_rows,
+                           std::int64_t t) {
+  const ModifierDef& d = *p.def;
+  for (std::size_t i = 0; i < d.predicate_count; ++i) {
+    const Predicate& pred = d.predicates[i];
+    if (pred.kind == kSkill && e.skill_id != pred.parameter) return false;
+    if (pred.kind == kTargetWithout && p.without_pos[i] != kUntracked && target_rows[p.without_pos[i]].at(t) > 0) {
+      return false;
+    }
+  }
+  return true;
+}
 
 struct Figures {
   std::uint32_t hit_count = 0;
@@ -539,7 +543,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   std::vector<Prepared> prepared;
   prepared.reserve(defs.size());
   for (const ModifierDef* d : defs) {
-    Prepared p{d, slot_of.at(signed_id(*d)), 0, 0, false, false, std::uint8_t(d->buff_kind & 0xFF), Reading::kFixed, {}, {}};
+    Prepared p{d, slot_of.at(signed_id(*d)), 0, 0, false, false, {}, std::uint8_t(d->buff_kind & 0xFF), Reading::kFixed, {}, {}};
     if (p.kind == kBuffList) {
       p.reading = d->count_distinct ? (d->gain_on_target ? Reading::kOtherDistinct : Reading::kOwnDistinct)
                                     : (d->gain_on_target ? Reading::kOtherStacks : Reading::kOwnStacks);
@@ -550,6 +554,9 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       const std::uint32_t kind = d->predicates[i].kind;
       if (kind == kSkill || kind == kTargetWithout) {
         p.checks_skill_or_target = true;
+        const std::uint32_t buff = d->predicates[i].parameter;
+        const std::size_t pos = position_in(buff_ids, buff);
+        if (kind == kTargetWithout) p.without_pos[i] = pos < buff_ids.size() && buff_ids[pos] == buff ? pos : kUntracked;
       } else {
         p.needs |= predicate_bit(kind);
       }
@@ -807,7 +814,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       if (std::isnan(fraction)) continue;
       // The hit's target is the enemy for outgoing hits, the player for incoming ones.
       if (p.checks_skill_or_target &&
-          !skill_and_target_hold(*p.def, e, stacks, incoming ? own_rows : other_rows, t)) {
+          !skill_and_target_hold(p, e, incoming ? own_rows : other_rows, t)) {
         continue;
       }
 
