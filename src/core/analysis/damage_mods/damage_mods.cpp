@@ -620,7 +620,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
     }
   }
   sort_unique(enemy_ids);
-  // A "target without" buff that no definition counts is read as absent, as before.
+  // A "target without" buff that no definition counts is not simulated: it reads as absent.
   std::erase_if(enemy_ids, [&](std::uint32_t id) { return !std::binary_search(buff_ids.begin(), buff_ids.end(), id); });
 
   const ActorLookups actors = build_actor_lookups(context);

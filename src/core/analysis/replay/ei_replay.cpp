@@ -141,11 +141,10 @@ void walk(std::span<const Sample> raw, std::int64_t t0, std::int64_t duration, s
     } else {
       const Sample& next = raw[j + 1];
       const Sample& anchor = last.time > raw[j].time ? last : raw[j];
+      // The next raw sample lies at or after the tick and the anchor before it: the gap is positive.
       const std::int64_t gap = next.time - anchor.time;
       if (hold(gap, t)) {
         sample = raw[j];
-      } else if (next.time == anchor.time) {
-        sample = next;
       } else {
         const float w = float(t - anchor.time) / float(gap);
         sample = {0, anchor.x * (1 - w) + next.x * w, anchor.y * (1 - w) + next.y * w, anchor.z * (1 - w) + next.z * w};
