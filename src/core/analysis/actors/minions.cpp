@@ -37,16 +37,16 @@ MinionSummary::MinionSummary(const evtc::ParsedLog& log, const ActorLookups& act
   if (players_ == 0) return;
   // The first owner found is kept.
   auto claim = [&](std::uint16_t master_id, std::uint64_t agent, std::uint64_t time) {
-    if (master_id == 0 || agent == 0 || actors.is_player(agent) || owner_of_.contains(agent)) return;
+    if (master_id == 0 || agent == 0 || actors.is_player(agent) || minion_.contains(agent)) return;
     const auto master = history.resolve(master_id, time);
     if (!master) return;
-    if (const std::uint32_t* p = actors.player(*master)) owner_of_.set(agent, *p);
+    if (const std::uint32_t* p = actors.player(*master)) minion_.set(agent, *p);
   };
   for (const auto& e : log.events) {
     claim(e.src_master_instance_id, e.src_agent, e.time);
     claim(e.dst_master_instance_id, e.dst_agent, e.time);
   }
-  if (owner_of_.size() == 0) return;
+  if (minion_.size() == 0) return;
   // Name and species come from the agent table (the first record of an address).
   for (std::uint32_t i = 0; i < log.agents.size(); ++i) {
     if (!agent_row_.contains(log.agents[i].addr)) agent_row_.set(log.agents[i].addr, i);
@@ -54,25 +54,25 @@ MinionSummary::MinionSummary(const evtc::ParsedLog& log, const ActorLookups& act
 }
 
 // The split name of each minion agent is needed once, not per hit.
-std::uint32_t MinionSummary::group_of(std::uint64_t agent, std::uint32_t owner) {
-  if (const std::uint32_t* g = group_of_.find(agent)) return *g;
-  MinionKey key{owner, {}, 0};
+std::uint32_t MinionSummary::group_of(std::uint64_t agent, std::uint32_t entry) {
+  if (entry & kGrouped) return entry & ~kGrouped;
+  MinionKey key{entry, {}, 0};
   if (const std::uint32_t* row = agent_row_.find(agent)) {
     std::get<1>(key) = evtc::split_agent_name(log_.agents[*row].name).character;
     std::get<2>(key) = log_.agents[*row].profession;
   }
   const std::uint32_t group = groups_.try_emplace(std::move(key), std::uint32_t(groups_.size())).first->second;
-  group_of_.set(agent, group);
+  minion_.set(agent, group | kGrouped);
   return group;
 }
 
 void MinionSummary::scan(std::span<const evtc::CombatEvent> block) {
-  if (owner_of_.size() == 0) return;
+  if (minion_.size() == 0) return;
   for (const auto& e : block) {
     if (!evtc::is_distribution_hit(e, new_encoding_)) continue;
-    const std::uint32_t* owner = owner_of_.find(e.dst_agent);
-    if (!owner) continue;
-    report::MinionSkillDamage& skill = skills_.at(pair_key(group_of(e.dst_agent, *owner), e.skill_id));
+    const std::uint32_t* entry = minion_.find(e.dst_agent);
+    if (!entry) continue;
+    report::MinionSkillDamage& skill = skills_.at(pair_key(group_of(e.dst_agent, *entry), e.skill_id));
     skill.skill_id = e.skill_id;
     add_event(skill, e, new_encoding_);
   }
@@ -81,7 +81,8 @@ void MinionSummary::scan(std::span<const evtc::CombatEvent> block) {
 std::vector<std::vector<report::MinionEntry>> MinionSummary::finish() const {
   // Ascending (group, skill id): each group's skills come out in ascending id.
   std::vector<std::vector<report::MinionSkillDamage>> skills(groups_.size());
-  for (std::uint32_t slot : skills_.sorted_slots()) skills[key_high(skills_.key(slot))].push_back(skills_.value(slot));
+  skills_.for_each_sorted(
+      [&](std::uint64_t key, const report::MinionSkillDamage& s) { skills[key_high(key)].push_back(s); });
   std::vector<std::vector<report::MinionEntry>> out(players_);
   for (const auto& [key, group] : groups_) {
     out[std::get<0>(key)].push_back(report::MinionEntry{std::get<1>(key), std::get<2>(key), std::move(skills[group])});

@@ -13,6 +13,7 @@
 #include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 #include "report/ei_supplements.hpp"
+#include "util/keyed_values.hpp"
 
 namespace tessar::analysis {
 
@@ -30,16 +31,18 @@ class MinionSummary {
  private:
   // (player index, minion name, species)
   using MinionKey = std::tuple<std::uint32_t, std::string, std::uint32_t>;
-  std::uint32_t group_of(std::uint64_t agent, std::uint32_t owner);
+  // A minion's entry in minion_ holds its owner's player index until its first hit, then its
+  // group number with this bit set: a hit costs one look-up for both.
+  static constexpr std::uint32_t kGrouped = std::uint32_t(1) << 31;
+  std::uint32_t group_of(std::uint64_t agent, std::uint32_t entry);
 
   const evtc::ParsedLog& log_;
   bool new_encoding_;
   std::size_t players_;
-  AddressIndex owner_of_;   // minion agent -> player index of its owner
+  AddressIndex minion_;     // minion agent -> owner or group, as above
   AddressIndex agent_row_;  // agent -> its first record in the agent table
-  AddressIndex group_of_;   // minion agent -> its group number
   std::map<MinionKey, std::uint32_t> groups_;
-  SlotTable<report::MinionSkillDamage> skills_;  // (group, skill id)
+  KeyedValues<report::MinionSkillDamage> skills_;  // (group, skill id)
 };
 
 }  // namespace tessar::analysis

@@ -53,14 +53,13 @@ std::vector<std::vector<report::TargetHitCounts>> EiDistributionPass::finish() c
   struct Row {
     std::uint64_t pair;  // (player, enemy rank)
     std::uint32_t skill_id;
-    std::uint32_t slot;
+    const report::SkillHitCounts* counts;
   };
   std::vector<Row> rows;
   rows.reserve(counts_.size());
-  for (std::uint32_t slot = 0; slot < counts_.size(); ++slot) {
-    const std::uint64_t key = counts_.key(slot);
-    rows.push_back(Row{pairs_.pair(key_high(key)), key_low(key), slot});
-  }
+  counts_.for_each([&](std::uint64_t key, const report::SkillHitCounts& c) {
+    rows.push_back(Row{pairs_.pair(key_high(key)), key_low(key), &c});
+  });
   std::sort(rows.begin(), rows.end(),
             [](const Row& a, const Row& b) { return std::tie(a.pair, a.skill_id) < std::tie(b.pair, b.skill_id); });
 
@@ -68,7 +67,7 @@ std::vector<std::vector<report::TargetHitCounts>> EiDistributionPass::finish() c
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::vector<report::TargetHitCounts>& targets = out[key_high(rows[i].pair)];
     if (i == 0 || rows[i].pair != rows[i - 1].pair) targets.push_back(report::TargetHitCounts{ranks_.key[key_low(rows[i].pair)], {}});
-    report::SkillHitCounts c = counts_.value(rows[i].slot);
+    report::SkillHitCounts c = *rows[i].counts;
     c.skill_id = rows[i].skill_id;
     targets.back().skills.push_back(c);
   }

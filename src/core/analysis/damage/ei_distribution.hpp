@@ -8,6 +8,7 @@
 #include "analysis/actors/actors.hpp"
 #include "analysis/damage/damage.hpp"
 #include "report/ei_supplements.hpp"
+#include "util/keyed_values.hpp"
 
 namespace tessar::analysis {
 
@@ -28,7 +29,7 @@ class EiDistributionPass {
   const evtc::InstanceHistory& history_;
   EnemyRanks ranks_;
   PairNumbers pairs_;
-  SlotTable<report::SkillHitCounts> counts_;  // (pair slot, skill)
+  KeyedValues<report::SkillHitCounts> counts_;  // (pair number, skill)
 };
 
 }  // namespace tessar::analysis

@@ -51,11 +51,11 @@ std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> EnemyDistribution
   // Ascending (rank, skill) is ascending (enemy key, skill id).
   std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> out;
   auto at = out.end();
-  for (std::uint32_t slot : skills_.sorted_slots()) {
-    const std::uint64_t enemy = ranks_.key[key_high(skills_.key(slot))];
+  skills_.for_each_sorted([&](std::uint64_t key, const report::EnemySkillDamage& s) {
+    const std::uint64_t enemy = ranks_.key[key_high(key)];
     if (at == out.end() || at->first != enemy) at = out.emplace_hint(out.end(), enemy, std::vector<report::EnemySkillDamage>{});
-    at->second.push_back(skills_.value(slot));
-  }
+    at->second.push_back(s);
+  });
   return out;
 }
 

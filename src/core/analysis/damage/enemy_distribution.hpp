@@ -9,6 +9,7 @@
 #include "analysis/damage/damage.hpp"
 #include "evtc/event.hpp"
 #include "report/ei_supplements.hpp"
+#include "util/keyed_values.hpp"
 
 namespace tessar::analysis {
 
@@ -27,7 +28,7 @@ class EnemyDistributionPass {
   const ActorLookups& actors_;
   EnemyRanks ranks_;
   // Records by (enemy rank, skill) in a flat table: a hit costs one hash probe, not two tree walks.
-  SlotTable<report::EnemySkillDamage> skills_;
+  KeyedValues<report::EnemySkillDamage> skills_;
 };
 
 }  // namespace tessar::analysis
