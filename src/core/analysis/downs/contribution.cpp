@@ -80,6 +80,10 @@ ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const
   std::vector<Down> downs;
   AddressIndex victim_slots;
   std::uint32_t victim_count = 0;
+  // The sides of an event follow from its addresses alone, so an event whose victim side names no
+  // player or enemy that went down cannot name a victim: the scan below skips it on the sides.
+  // Indexed by actor index + 1, so that kNoActor reads the 0 in front.
+  std::vector<std::uint8_t> player_downed(n + 1, 0), enemy_downed(in.actors.enemy_keys.size() + 1, 0);
   for (std::uint32_t i : down_events) {
     const evtc::CombatEvent& e = events[i];
     const EventSides& s = in.sides[i];
@@ -94,6 +98,8 @@ ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const
     } else {
       continue;  // not reached: down_events holds only downs of a player or an enemy
     }
+    if (s.dst_player != kNoActor) player_downed[std::size_t(s.dst_player + 1)] = 1;
+    if (s.dst_enemy != kNoActor) enemy_downed[std::size_t(s.dst_enemy + 1)] = 1;
     std::uint32_t slot;
     if (const std::uint32_t* known = victim_slots.find(e.dst_agent)) {
       slot = *known;
@@ -109,11 +115,15 @@ ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const
   // One more scan gathers each victim's health track and the events that put pressure on it.
   // Only those events can fall into a window, so each victim keeps the indices of its own
   // events, stably sorted by time; a window is then two binary searches in that list, and the
-  // window scans touch nothing else.
+  // window scans touch nothing else. The health updates are picked up on the way: read through
+  // their index instead, they would cost a cache miss each on a large log.
   std::vector<HealthTrack> health(victim_count);
+  auto downed = [&](std::int32_t player, std::int32_t enemy) {
+    return (player_downed[std::size_t(player + 1)] | enemy_downed[std::size_t(enemy + 1)]) != 0;
+  };
   std::vector<std::vector<std::uint32_t>> pressure(victim_count);
   std::vector<std::uint64_t> latest(victim_count, 0);    // time of each list's last entry
-  std::vector<bool> out_of_order(victim_count, false);  // whether a list needs its sort
+  std::vector<std::uint8_t> out_of_order(victim_count, 0);  // whether a list needs its sort
   for (std::size_t i = 0; i < events.size(); ++i) {
     const evtc::CombatEvent& e = events[i];
     const Pressure p = pressure_of(e);
@@ -123,17 +133,15 @@ ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const
       }
       continue;
     }
-    // Every victim is a player or an enemy; for the plentiful combat records the side test
-    // spares the victim look-up.
-    if (e.is_statechange == 0) {
-      const EventSides& s = in.sides[i];
-      const bool on_a_side = p == Pressure::kHit ? (s.dst_enemy != kNoActor || s.dst_player != kNoActor)
-                                                 : (s.src_enemy != kNoActor || s.src_player != kNoActor);
-      if (!on_a_side) continue;
-    }
+    // Every victim is a player or an enemy that went down; the side test spares most look-ups.
+    const EventSides& s = in.sides[i];
+    if (p == Pressure::kHit ? !downed(s.dst_player, s.dst_enemy) : !downed(s.src_player, s.src_enemy)) continue;
     if (const std::uint32_t* slot = victim_slots.find(victim_of(e, p))) {
-      if (e.time < latest[*slot]) out_of_order[*slot] = true;
-      latest[*slot] = std::max(latest[*slot], e.time);
+      if (e.time < latest[*slot]) {
+        out_of_order[*slot] = 1;
+      } else {
+        latest[*slot] = e.time;
+      }
       pressure[*slot].push_back(std::uint32_t(i));
     }
   }
