@@ -9,6 +9,13 @@
 
 namespace tessar {
 
+// Something to be counted under a key, gathered before the counting (see KeyedValues::update).
+template <class E>
+struct Keyed {
+  std::uint64_t key;
+  const E* item;
+};
+
 // kEmpty marks a free slot, so no key may equal it: keys whose high half is a count or an index
 // (a pair number, an enemy rank, a group number) never do.
 template <class T>
@@ -31,6 +38,19 @@ class KeyedValues {
     last_key_ = key;
     last_ = i;
     return slots_[i].value;
+  }
+  // Calls f(at(item.key), item) for each item in order. Each record's slot is asked for a few
+  // items ahead: where the table is far larger than the cache and met in no order, nearly every
+  // record would otherwise be a cache miss waited for.
+  template <class Items, class F>
+  void update(const Items& items, F&& f) {
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i + kAhead < items.size() && !slots_.empty()) {
+        __builtin_prefetch(&slots_[hash(items[i + kAhead].key) & (slots_.size() - 1)]);
+      }
+      f(at(items[i].key), items[i]);
+    }
   }
   std::size_t size() const { return count_; }
   // Calls f(key, record) for every key, in no particular order.

@@ -43,6 +43,7 @@ class MinionSummary {
   AddressIndex agent_row_;  // agent -> its first record in the agent table
   std::map<MinionKey, std::uint32_t> groups_;
   KeyedValues<report::MinionSkillDamage> skills_;  // (group, skill id)
+  std::vector<Keyed<evtc::CombatEvent>> pending_;  // the current block's hits
 };
 
 }  // namespace tessar::analysis

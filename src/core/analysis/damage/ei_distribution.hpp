@@ -30,6 +30,7 @@ class EiDistributionPass {
   EnemyRanks ranks_;
   PairNumbers pairs_;
   KeyedValues<report::SkillHitCounts> counts_;  // (pair number, skill)
+  std::vector<Keyed<evtc::CombatEvent>> pending_;  // the current block's hits
 };
 
 }  // namespace tessar::analysis

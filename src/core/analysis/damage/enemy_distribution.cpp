@@ -23,18 +23,21 @@ Decision decide(const evtc::CombatEvent& e, bool new_encoding) {
 }  // namespace
 
 void EnemyDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
+  // The block's hits are keyed first and counted after, so that the records are fetched ahead.
+  pending_.clear();
   for (const evtc::CombatEvent& e : block) {
     if (!evtc::is_damage_event(e) || e.result == evtc::kinds::kResultBreakbar ||
         e.result == evtc::kinds::kResultCrowdControl || e.iff == 0) {
       continue;
     }
     const std::uint32_t* enemy = actors_.enemy(e.src_agent);
-    if (!enemy) continue;
-    const Decision d = decide(e, new_encoding_);
-    if (!d.create) continue;
-    report::EnemySkillDamage& s = skills_.at(pair_key(ranks_.rank[*enemy], e.skill_id));
+    if (!enemy || !decide(e, new_encoding_).create) continue;
+    pending_.push_back(Keyed<evtc::CombatEvent>{pair_key(ranks_.rank[*enemy], e.skill_id), &e});
+  }
+  skills_.update(pending_, [&](report::EnemySkillDamage& s, const Keyed<evtc::CombatEvent>& h) {
+    const evtc::CombatEvent& e = *h.item;
     s.skill_id = e.skill_id;
-    if (!d.count) continue;
+    if (!decide(e, new_encoding_).count) return;
     const std::int32_t raw = e.buff == 0 ? e.value : (e.buff == 1 ? e.buff_damage : e.value);
     const std::uint64_t amount = raw > 0 ? std::uint64_t(raw) : 0;
     if (s.hits == 0 || amount < s.min) s.min = amount;
@@ -44,7 +47,7 @@ void EnemyDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
     if (e.result == 1) ++s.crit;
     if (e.is_flanking) ++s.flank;
     if (e.buff == 1) s.indirect = true;
-  }
+  });
 }
 
 std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> EnemyDistributionPass::finish() const {

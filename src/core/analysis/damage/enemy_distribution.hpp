@@ -29,6 +29,7 @@ class EnemyDistributionPass {
   EnemyRanks ranks_;
   // Records by (enemy rank, skill) in a flat table: a hit costs one hash probe, not two tree walks.
   KeyedValues<report::EnemySkillDamage> skills_;
+  std::vector<Keyed<evtc::CombatEvent>> pending_;  // the current block's records to update
 };
 
 }  // namespace tessar::analysis
