@@ -11,6 +11,7 @@
 
 #include "analysis/input.hpp"
 #include "util/address_index.hpp"
+#include "util/keyed_values.hpp"
 #include "report/records.hpp"
 
 namespace tessar::analysis {
@@ -187,9 +188,9 @@ class SkillDamagePass {
   std::size_t players_;
   EnemyRanks ranks_;
   PairNumbers pairs_;
-  SlotTable<report::SkillDamageEntry> targeted_;   // (pair number, skill)
-  SlotTable<report::SkillDamageEntry> elsewhere_;  // (player, skill): minion hits on non-enemies
-  SlotTable<report::SkillDamageEntry> taken_;      // (player, skill)
+  KeyedValues<report::SkillDamageEntry> targeted_;   // (pair number, skill)
+  KeyedValues<report::SkillDamageEntry> elsewhere_;  // (player, skill): minion hits on non-enemies
+  KeyedValues<report::SkillDamageEntry> taken_;      // (player, skill)
 };
 
 // Per player, one record per enemy actor key in ascending order; downs_contribution_damage is

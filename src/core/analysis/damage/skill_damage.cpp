@@ -67,19 +67,18 @@ void SkillDamagePass::scan(const AnalysisInput& in, EventRange range) {
 
 std::vector<report::SkillDamage> SkillDamagePass::finish() const {
   std::vector<report::SkillDamage> out(players_);
-  for (std::uint32_t slot : taken_.sorted_slots()) {
-    report::SkillDamageEntry entry = taken_.value(slot);
-    entry.skill_id = key_low(taken_.key(slot));
-    out[key_high(taken_.key(slot))].taken.push_back(entry);
-  }
+  taken_.for_each_sorted([&](std::uint64_t key, const report::SkillDamageEntry& value) {
+    report::SkillDamageEntry entry = value;
+    entry.skill_id = key_low(key);
+    out[key_high(key)].taken.push_back(entry);
+  });
 
   std::vector<Row> rows;
   rows.reserve(targeted_.size());
-  for (std::uint32_t slot = 0; slot < targeted_.size(); ++slot) {
-    const std::uint64_t key = targeted_.key(slot);
+  targeted_.for_each([&](std::uint64_t key, const report::SkillDamageEntry& value) {
     const std::uint64_t pair = pairs_.pair(key_high(key));
-    rows.push_back(Row{key_high(pair), key_low(pair), key_low(key), &targeted_.value(slot)});
-  }
+    rows.push_back(Row{key_high(pair), key_low(pair), key_low(key), &value});
+  });
   std::sort(rows.begin(), rows.end(), row_less);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
@@ -94,10 +93,9 @@ std::vector<report::SkillDamage> SkillDamagePass::finish() const {
 
   // Outgoing: every record of a (player, skill), whatever the target, merged.
   for (Row& r : rows) r.rank = 0;
-  for (std::uint32_t slot = 0; slot < elsewhere_.size(); ++slot) {
-    const std::uint64_t key = elsewhere_.key(slot);
-    rows.push_back(Row{key_high(key), 0, key_low(key), &elsewhere_.value(slot)});
-  }
+  elsewhere_.for_each([&](std::uint64_t key, const report::SkillDamageEntry& value) {
+    rows.push_back(Row{key_high(key), 0, key_low(key), &value});
+  });
   std::sort(rows.begin(), rows.end(), row_less);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
