@@ -37,7 +37,7 @@ MinionSummary::MinionSummary(const evtc::ParsedLog& log, const ActorLookups& act
   if (players_ == 0) return;
   // The first owner found is kept.
   auto claim = [&](std::uint16_t master_id, std::uint64_t agent, std::uint64_t time) {
-    if (master_id == 0 || agent == 0 || actors.is_player(agent) || minion_.contains(agent)) return;
+    if (master_id == 0 || agent == 0 || minion_.contains(agent) || actors.is_player(agent)) return;
     const auto master = history.resolve(master_id, time);
     if (!master) return;
     if (const std::uint32_t* p = actors.player(*master)) minion_.set(agent, *p);
