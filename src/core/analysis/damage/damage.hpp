@@ -182,8 +182,8 @@ class SkillDamagePass {
 
  private:
   // Each hit updates one record: per (pair, skill), or per (player, skill) for minion hits on
-  // foes outside the enemy list; the outgoing list is their merge.
-  void credit(std::uint32_t player, std::int32_t dst_enemy, std::uint64_t amount, const evtc::CombatEvent& e);
+  // foes outside the enemy list; the outgoing list is their merge. Queues the hit for its table.
+  void credit(std::uint32_t player, std::int32_t dst_enemy, const evtc::CombatEvent& e);
 
   std::size_t players_;
   EnemyRanks ranks_;
@@ -191,6 +191,8 @@ class SkillDamagePass {
   KeyedValues<report::SkillDamageEntry> targeted_;   // (pair number, skill)
   KeyedValues<report::SkillDamageEntry> elsewhere_;  // (player, skill): minion hits on non-enemies
   KeyedValues<report::SkillDamageEntry> taken_;      // (player, skill)
+  // One block's hits for each table, keyed.
+  std::vector<Keyed<evtc::CombatEvent>> targeted_hits_, elsewhere_hits_, taken_hits_;
 };
 
 // Per player, one record per enemy actor key in ascending order; downs_contribution_damage is

@@ -40,29 +40,40 @@ SkillDamagePass::SkillDamagePass(const AnalysisInput& in)
       ranks_(rank_enemies(in.actors)),
       pairs_(players_, ranks_.key.size()) {}
 
-void SkillDamagePass::credit(std::uint32_t player, std::int32_t dst_enemy, std::uint64_t amount,
-                             const evtc::CombatEvent& e) {
+void SkillDamagePass::credit(std::uint32_t player, std::int32_t dst_enemy, const evtc::CombatEvent& e) {
   if (dst_enemy == kNoActor) {
-    add_skill_hit(elsewhere_.at(pair_key(player, e.skill_id)), amount, e);
+    elsewhere_hits_.push_back(Keyed<evtc::CombatEvent>{pair_key(player, e.skill_id), &e});
   } else {
-    add_skill_hit(targeted_.at(pair_key(pairs_.number(player, ranks_.rank[dst_enemy]), e.skill_id)), amount, e);
+    targeted_hits_.push_back(
+        Keyed<evtc::CombatEvent>{pair_key(pairs_.number(player, ranks_.rank[dst_enemy]), e.skill_id), &e});
   }
 }
 
 void SkillDamagePass::scan(const AnalysisInput& in, EventRange range) {
+  // The block's hits are keyed first and added after, so that the records are fetched ahead.
+  targeted_hits_.clear();
+  elsewhere_hits_.clear();
+  taken_hits_.clear();
   for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];
-    const std::uint64_t amount = evtc::counted_damage(e);
-    if (amount == 0) continue;
+    if (evtc::counted_damage(e) == 0) continue;
     const EventSides& s = in.sides[i];
     if (s.src_player != kNoActor) {
-      if (s.dst_enemy != kNoActor) credit(std::uint32_t(s.src_player), s.dst_enemy, amount, e);
+      if (s.dst_enemy != kNoActor) credit(std::uint32_t(s.src_player), s.dst_enemy, e);
     } else if (e.iff != 0) {
       // The minion rule's own iff test keeps friendly targets out; its destination is not tested.
-      if (auto master = minion_master_of(e, s, in.actors, in.team, in.history)) credit(*master, s.dst_enemy, amount, e);
+      if (auto master = minion_master_of(e, s, in.actors, in.team, in.history)) credit(*master, s.dst_enemy, e);
     }
-    if (s.dst_player != kNoActor) add_skill_hit(taken_.at(pair_key(std::uint32_t(s.dst_player), e.skill_id)), amount, e);
+    if (s.dst_player != kNoActor) {
+      taken_hits_.push_back(Keyed<evtc::CombatEvent>{pair_key(std::uint32_t(s.dst_player), e.skill_id), &e});
+    }
   }
+  auto add = [](report::SkillDamageEntry& entry, const Keyed<evtc::CombatEvent>& hit) {
+    add_skill_hit(entry, evtc::counted_damage(*hit.item), *hit.item);
+  };
+  targeted_.update(targeted_hits_, add);
+  elsewhere_.update(elsewhere_hits_, add);
+  taken_.update(taken_hits_, add);
 }
 
 std::vector<report::SkillDamage> SkillDamagePass::finish() const {
