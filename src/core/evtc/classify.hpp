@@ -96,9 +96,8 @@ inline bool is_buff_damage_result(std::uint8_t result) {
   return result >= kResultBuffDamageFirst && result <= kResultBuffDamageLast;
 }
 
-}  // namespace detail
-
-inline HitClass classify_hit(const CombatEvent& e, bool new_encoding) {
+// How a hit reads, for every event but the buff events that is_buff_non_hit turns away.
+inline HitClass classify_buff_or_direct(const CombatEvent& e, bool new_encoding) {
   if (e.buff == 0) {
     switch (e.result) {
       case kinds::kResultNormal:
@@ -124,13 +123,8 @@ inline HitClass classify_hit(const CombatEvent& e, bool new_encoding) {
       return detail::hit(e, leech ? HitKind::life_leech : HitKind::other_power, shield,
                          e.is_offcycle == detail::kOffcycleDowned);
     }
-    if (e.result == kinds::kResultAbsorb || e.result == kinds::kResultInvulnerable) {
-      return detail::outcome(e, HitOutcome::invulnerable);
-    }
-    return HitClass{};
+    return detail::outcome(e, HitOutcome::invulnerable);  // absorbed or invulnerable
   }
-  // Classic buff events with a value are applications, not damage.
-  if (e.value != 0) return HitClass{};
   if (e.result == kinds::kResultNormal) {
     const bool leech =
         e.is_offcycle == detail::kOffcycleLifeLeech || e.is_offcycle == detail::kOffcycleLifeLeechAlt;
@@ -140,6 +134,23 @@ inline HitClass classify_hit(const CombatEvent& e, bool new_encoding) {
   }
   if (e.result <= kinds::kResultEvade) return detail::outcome(e, HitOutcome::invulnerable);
   return HitClass{};
+}
+
+}  // namespace detail
+
+// Buff events that cannot be a hit: classic ones with a value (applications), and in the new
+// encoding those whose result is neither buff damage nor an absorbed or invulnerable hit. Two
+// field tests, so that the many buff applications are turned away before the full reading.
+inline bool is_buff_non_hit(const CombatEvent& e, bool new_encoding) {
+  if (e.buff == 0) return false;
+  if (!new_encoding) return e.value != 0;
+  return !detail::is_buff_damage_result(e.result) && e.result != kinds::kResultAbsorb &&
+         e.result != kinds::kResultInvulnerable;
+}
+
+inline HitClass classify_hit(const CombatEvent& e, bool new_encoding) {
+  if (is_buff_non_hit(e, new_encoding)) return HitClass{};
+  return detail::classify_buff_or_direct(e, new_encoding);
 }
 
 // The damage events that the per-skill outcome distributions count: connected hits and every
