@@ -130,7 +130,7 @@ std::vector<MinionHit> collect_minion_hits(std::span<const evtc::CombatEvent> ev
     if (amount == 0) continue;
     const auto master = minion_master_of(e, sides[i], actors, team, history);
     if (!master) continue;
-    hits.push_back(MinionHit{e.time, *master, e.dst_agent, sides[i].dst_enemy, amount, e.skill_id});
+    hits.push_back(MinionHit{e.time, *master, e.dst_agent, sides[i].dst_enemy, amount, e.skill_id, std::uint32_t(i)});
   }
   return hits;
 }

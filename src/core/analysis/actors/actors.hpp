@@ -68,6 +68,7 @@ struct MinionHit {
   std::int32_t target_enemy;  // enemy index of the destination, or kNoActor
   std::uint64_t amount;
   std::uint32_t skill_id;
+  std::uint32_t event;  // position in the event table
 };
 
 // Every damage event (result neither 10 nor 12, positive amount) that the minion rule credits to

@@ -193,6 +193,7 @@ class SkillDamagePass {
   KeyedValues<report::SkillDamageEntry> taken_;      // (player, skill)
   // One block's hits for each table, keyed.
   std::vector<Keyed<evtc::CombatEvent>> targeted_hits_, elsewhere_hits_, taken_hits_;
+  std::size_t next_minion_hit_ = 0;  // the first of the minions' hits not met yet
 };
 
 // Per player, one record per enemy actor key in ascending order; downs_contribution_damage is

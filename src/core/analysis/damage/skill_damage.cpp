@@ -60,9 +60,11 @@ void SkillDamagePass::scan(const AnalysisInput& in, EventRange range) {
     const EventSides& s = in.sides[i];
     if (s.src_player != kNoActor) {
       if (s.dst_enemy != kNoActor) credit(std::uint32_t(s.src_player), s.dst_enemy, e);
-    } else if (e.iff != 0) {
+    } else if (next_minion_hit_ < in.minion_hits.size() && in.minion_hits[next_minion_hit_].event == i) {
       // The minion rule's own iff test keeps friendly targets out; its destination is not tested.
-      if (auto master = minion_master_of(e, s, in.actors, in.team, in.history)) credit(*master, s.dst_enemy, e);
+      // Every minion hit is such an event, so the list is met in step.
+      credit(in.minion_hits[next_minion_hit_].master, s.dst_enemy, e);
+      ++next_minion_hit_;
     }
     if (s.dst_player != kNoActor) {
       taken_hits_.push_back(Keyed<evtc::CombatEvent>{pair_key(std::uint32_t(s.dst_player), e.skill_id), &e});
