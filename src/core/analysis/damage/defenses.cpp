@@ -84,13 +84,13 @@ void DefensesPass::scan(const AnalysisInput& in, EventRange range, PlayerRecords
     }
 
     if (e.skill_id == evtc::kDodgeSkillId && evtc::is_cast_start(e, in.new_encoding)) {
-      if (const std::uint32_t* p = in.actors.player(e.src_agent)) players[*p].defenses.dodge_count += 1;
+      if (s.src_player != kNoActor) players[s.src_player].defenses.dodge_count += 1;
     }
 
     // Boon strips taken: src_agent lost the boon, dst_agent (or its master) removed it.
     if (evtc::is_boon_removal(e, in.new_encoding)) {
-      const std::uint32_t* victim = in.actors.player(e.src_agent);
-      if (victim == nullptr) continue;
+      if (s.src_player == kNoActor) continue;
+      const auto victim = std::uint32_t(s.src_player);
       std::uint64_t remover = e.dst_agent;
       if (e.dst_master_instance_id != 0) {
         if (auto master = in.history.resolve(e.dst_master_instance_id, e.time)) remover = *master;
@@ -99,9 +99,9 @@ void DefensesPass::scan(const AnalysisInput& in, EventRange range, PlayerRecords
       if (!agents_->contains(remover)) continue;
       const std::uint32_t* remover_player = in.actors.player(remover);
       const std::uint64_t remover_key = remover_player ? in.actors.player_keys[*remover_player] : remover;
-      if (remover_key == in.actors.player_keys[*victim]) continue;  // the player's own skill
-      players[*victim].defenses.boon_strips_taken += 1;
-      players[*victim].defenses.boon_strips_taken_duration_ms += floored(e.value);
+      if (remover_key == in.actors.player_keys[victim]) continue;  // the player's own skill
+      players[victim].defenses.boon_strips_taken += 1;
+      players[victim].defenses.boon_strips_taken_duration_ms += floored(e.value);
     }
   }
 }
