@@ -31,18 +31,20 @@ class AddressIndex {
     }
   }
 
- private:
-  struct Slot {
-    std::uint64_t addr;
-    std::uint32_t value;
-    bool used;
-  };
+ // Spreads 64-bit keys over the slots; the other flat tables use it too.
   static std::uint64_t hash(std::uint64_t a) {
     a ^= a >> 33;
     a *= 0xff51afd7ed558ccdULL;
     a ^= a >> 33;
     return a;
   }
+
+ private:
+  struct Slot {
+    std::uint64_t addr;
+    std::uint32_t value;
+    bool used;
+  };
   void grow();
 
   std::vector<Slot> slots_;

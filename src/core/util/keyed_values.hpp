@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/address_index.hpp"
+
 namespace tessar {
 
 // Something to be counted under a key, gathered before the counting (see KeyedValues::update).
@@ -77,12 +79,7 @@ class KeyedValues {
     std::uint64_t key = kEmpty;
     T value{};
   };
-  static std::uint64_t hash(std::uint64_t a) {
-    a ^= a >> 33;
-    a *= 0xff51afd7ed558ccdULL;
-    a ^= a >> 33;
-    return a;
-  }
+  static std::uint64_t hash(std::uint64_t key) { return AddressIndex::hash(key); }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_ = std::vector<Slot>(old.empty() ? 16 : old.size() * 2);

@@ -20,14 +20,6 @@ EnemyRanks rank_enemies(const ActorLookups& actors) {
   return r;
 }
 
-std::vector<std::uint32_t> KeySlots::sorted_slots() const {
-  const std::vector<std::uint64_t>& keys = keys_;
-  std::vector<std::uint32_t> slots(keys.size());
-  std::iota(slots.begin(), slots.end(), 0u);
-  std::sort(slots.begin(), slots.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-  return slots;
-}
-
 void DamagePass::scan(const AnalysisInput& in, EventRange range, PlayerRecords players) {
   for (std::size_t i = range.begin; i < range.end; ++i) {
     const evtc::CombatEvent& e = in.events[i];

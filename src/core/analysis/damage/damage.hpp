@@ -56,8 +56,6 @@ class KeySlots {
   }
   std::size_t size() const { return keys_.size(); }
   std::uint64_t key(std::uint32_t slot) const { return keys_[slot]; }
-  // Slot numbers in ascending key order.
-  std::vector<std::uint32_t> sorted_slots() const;
 
  private:
   AddressIndex index_;
@@ -86,25 +84,6 @@ class PairNumbers {
   KeySlots dense_;
 };
 
-// A value per composite key.
-template <class T>
-class SlotTable {
- public:
-  T& at(std::uint64_t key) {
-    const std::uint32_t s = slots_.slot(key);
-    if (s == values_.size()) values_.emplace_back();
-    return values_[s];
-  }
-  std::size_t size() const { return slots_.size(); }
-  std::uint64_t key(std::uint32_t slot) const { return slots_.key(slot); }
-  const T& value(std::uint32_t slot) const { return values_[slot]; }
-  std::vector<std::uint32_t> sorted_slots() const { return slots_.sorted_slots(); }
-
- private:
-  KeySlots slots_;
-  std::vector<T> values_;
-};
-
 // A value per (player, enemy rank) pair that met, read back in ascending (player, rank). Where
 // the players by enemies stay few (any real log) the values lie in one array at player * enemy
 // ranks + rank: a hit is one array access, where a hash look-up would miss the cache.
@@ -129,10 +108,7 @@ class PairTable {
       }
       return;
     }
-    for (std::uint32_t slot : sparse_.sorted_slots()) {
-      const std::uint64_t key = sparse_.key(slot);
-      f(key_high(key), key_low(key), sparse_.value(slot));
-    }
+    sparse_.for_each_sorted([&](std::uint64_t key, const T& value) { f(key_high(key), key_low(key), value); });
   }
 
  private:
@@ -141,7 +117,7 @@ class PairTable {
   bool dense_;
   std::vector<T> values_;
   std::vector<bool> met_;
-  SlotTable<T> sparse_;
+  KeyedValues<T> sparse_;
 };
 
 // Adds one hit to a per-skill record; min and max cover the hits counted.

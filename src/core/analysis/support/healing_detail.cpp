@@ -37,7 +37,7 @@ std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(const Hea
     d.healing_per_second.resize(buckets);
   }
   // Per (healer index and kind, skill id): the kind is the lowest bit, 1 for barrier.
-  SlotTable<report::HealSkillStats> skills;
+  KeyedValues<report::HealSkillStats> skills;
 
   for (const HealRecord& r : heals.records) {
     report::PlayerHealingDetail& d = detail[r.healer_index];
@@ -57,11 +57,11 @@ std::optional<std::vector<report::PlayerHealingDetail>> healing_detail(const Hea
   }
 
   // Ascending keys give each player's skills in ascending id.
-  for (std::uint32_t slot : skills.sorted_slots()) {
-    const std::uint32_t kind = key_high(skills.key(slot));
+  skills.for_each_sorted([&](std::uint64_t key, const report::HealSkillStats& stats) {
+    const std::uint32_t kind = key_high(key);
     report::PlayerHealingDetail& d = detail[kind / 2];
-    (kind % 2 ? d.barrier_per_skill : d.healing_per_skill).push_back(skills.value(slot));
-  }
+    (kind % 2 ? d.barrier_per_skill : d.healing_per_skill).push_back(stats);
+  });
   for (report::PlayerHealingDetail& d : detail) {
     auto& series = d.healing_per_second;
     for (std::size_t k = 1; k < series.size(); ++k) series[k] += series[k - 1];
