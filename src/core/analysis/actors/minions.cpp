@@ -6,27 +6,13 @@ namespace tessar::analysis {
 
 namespace {
 
+// The outcome counts, and for a connected hit its amount: the first one sets the minimum.
 void add_event(report::MinionSkillDamage& s, const evtc::CombatEvent& e, bool new_encoding) {
-  if (!evtc::is_direct_outcome(e)) ++s.hits;
-  if (e.buff == 1) s.indirect = true;
-  const evtc::HitClass c = evtc::classify_hit(e, new_encoding);
-  switch (c.outcome) {
-    case evtc::HitOutcome::hit: {
-      const std::uint64_t amount = c.amount;
-      if (s.connected == 0 || amount < s.min) s.min = amount;
-      if (amount > s.max) s.max = amount;
-      s.total += amount;
-      ++s.connected;
-      if (c.glancing) ++s.glance;
-      break;
-    }
-    case evtc::HitOutcome::blocked: ++s.blocked; break;
-    case evtc::HitOutcome::evaded: ++s.evaded; break;
-    case evtc::HitOutcome::interrupted: ++s.interrupted; break;
-    case evtc::HitOutcome::invulnerable: ++s.invulnerable; break;
-    case evtc::HitOutcome::missed: ++s.missed; break;
-    case evtc::HitOutcome::none: break;
-  }
+  const evtc::HitClass c = count_outcome(s, e, new_encoding);
+  if (c.outcome != evtc::HitOutcome::hit) return;
+  if (s.connected == 1 || c.amount < s.min) s.min = c.amount;
+  if (c.amount > s.max) s.max = c.amount;
+  s.total += c.amount;
 }
 
 }  // namespace

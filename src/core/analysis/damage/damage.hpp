@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/input.hpp"
+#include "evtc/classify.hpp"
 #include "util/address_index.hpp"
 #include "util/keyed_values.hpp"
 #include "report/records.hpp"
@@ -119,6 +120,29 @@ class PairTable {
   std::vector<bool> met_;
   KeyedValues<T> sparse_;
 };
+
+// Counts one event into a per-skill record of outcomes (the EI hit counts, the minions' skills):
+// every event but a direct interrupt, kill or down is a hit, and each outcome has its counter.
+// Returns the event's class, for what else the caller keeps of a connected hit.
+template <class Outcomes>
+evtc::HitClass count_outcome(Outcomes& c, const evtc::CombatEvent& e, bool new_encoding) {
+  if (!evtc::is_direct_outcome(e)) c.hits += 1;
+  if (e.buff == 1) c.indirect = true;
+  const evtc::HitClass hit = evtc::classify_hit(e, new_encoding);
+  switch (hit.outcome) {
+    case evtc::HitOutcome::hit:
+      c.connected += 1;
+      if (hit.glancing) c.glance += 1;
+      break;
+    case evtc::HitOutcome::blocked: c.blocked += 1; break;
+    case evtc::HitOutcome::evaded: c.evaded += 1; break;
+    case evtc::HitOutcome::interrupted: c.interrupted += 1; break;
+    case evtc::HitOutcome::invulnerable: c.invulnerable += 1; break;
+    case evtc::HitOutcome::missed: c.missed += 1; break;
+    case evtc::HitOutcome::none: break;
+  }
+  return hit;
+}
 
 // Adds one hit to a per-skill record; min and max cover the hits counted.
 inline void add_skill_hit(report::SkillDamageEntry& s, std::uint64_t amount, const evtc::CombatEvent& e) {

@@ -12,28 +12,6 @@ EiDistributionPass::EiDistributionPass(bool new_encoding, const ActorLookups& ac
     : new_encoding_(new_encoding), actors_(actors), team_(team), history_(history), ranks_(rank_enemies(actors)),
       pairs_(actors.player_keys.size(), ranks_.key.size()) {}
 
-namespace {
-
-void count_hit(report::SkillHitCounts& c, const evtc::CombatEvent& e, bool new_encoding) {
-  if (!evtc::is_direct_outcome(e)) c.hits += 1;
-  if (e.buff == 1) c.indirect = true;
-  const evtc::HitClass hit = evtc::classify_hit(e, new_encoding);
-  switch (hit.outcome) {
-    case evtc::HitOutcome::hit:
-      c.connected += 1;
-      if (hit.glancing) c.glance += 1;
-      break;
-    case evtc::HitOutcome::blocked: c.blocked += 1; break;
-    case evtc::HitOutcome::evaded: c.evaded += 1; break;
-    case evtc::HitOutcome::interrupted: c.interrupted += 1; break;
-    case evtc::HitOutcome::invulnerable: c.invulnerable += 1; break;
-    case evtc::HitOutcome::missed: c.missed += 1; break;
-    case evtc::HitOutcome::none: break;
-  }
-}
-
-}  // namespace
-
 void EiDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
   // The block's hits are keyed first and counted after, so that the records are fetched ahead.
   pending_.clear();
@@ -56,7 +34,7 @@ void EiDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
     pending_.push_back(Keyed<evtc::CombatEvent>{pair_key(pairs_.number(player, ranks_.rank[s.dst_enemy]), e.skill_id), &e});
   }
   counts_.update(pending_, [&](report::SkillHitCounts& c, const Keyed<evtc::CombatEvent>& h) {
-    count_hit(c, *h.item, new_encoding_);
+    count_outcome(c, *h.item, new_encoding_);
   });
 }
 
