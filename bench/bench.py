@@ -7,7 +7,8 @@ skipped when that folder is absent) and synthetic fights of 2, 0.2 and 8 million
 once into bench/_work/ and reused while the generator and its parameters are unchanged.
 
 Per input, each mode runs a few times and the fastest run counts (CPU time of this process: other
-work on a shared machine slows a run down, never speeds it up):
+work on a shared machine slows a run down, never speeds it up); the modes take turns, round after
+round, so that a burst of other work slows all of them alike rather than one:
   inflate     zlib raw inflation of the zip entry, the floor every parse has to pay
   parse       tessar.parse_bytes on the file's bytes, default flags
   heavy       tessar.parse_bytes with skill_damage, timeseries and rotation
@@ -51,7 +52,8 @@ ALL_FLAGS = dict(replay=True, skill_damage=True, timeseries=True, missiles=True,
 HEAVY_FLAGS = dict(skill_damage=True, timeseries=True, rotation=True)
 MODES = ("inflate", "parse", "heavy", "file", "parse-all", "ei", "ei-all")
 SCALING_MODES = ("inflate", "parse")
-BUDGET_S = 1.0  # time per mode and input; every mode runs at least 3 times
+BUDGET_S = 2.0  # time per mode and input
+MIN_RUNS = 5  # every mode runs at least this often per input
 # Targets of this round: time as a multiple of inflation per mode, peak memory as a multiple of
 # the raw image per mode, and the largest spread of the parse ratio over the synthetic sizes.
 TIME_TARGETS = {"parse": 1.0, "heavy": 1.5, "parse-all": 3.5, "ei": 2.5, "ei-all": 3.5}
@@ -129,20 +131,33 @@ def synthetic_fight(events):
     return path
 
 
-def time_mode(mode, path, data):
-    """CPU seconds of the fastest of a few runs, or None when the mode is not available."""
-    try:
-        start = time.process_time()
-        run(mode, path, data)
-        first = time.process_time() - start
-    except NotImplementedError:
-        return None
-    times = []
-    for _ in range(max(3, min(50, int(BUDGET_S / max(first, 1e-6))))):
-        start = time.process_time()
-        run(mode, path, data)
-        times.append(time.process_time() - start)
-    return min(times)
+def timed(mode, path, data):
+    """CPU seconds of one call of `mode`, freeing its result included."""
+    start = time.process_time()
+    run(mode, path, data)
+    return time.process_time() - start
+
+
+def time_modes(modes, path, data):
+    """CPU seconds of the fastest run of each mode on one input (None for a mode that is not
+    available). The modes take turns, round after round, each spreading its runs over all rounds:
+    a burst of other work on the machine then slows runs of every mode alike, and each mode's
+    ratio to inflation compares runs made in the same minutes rather than whichever mode happened
+    to run during the burst."""
+    first = {}
+    for mode in modes:
+        try:
+            first[mode] = timed(mode, path, data)
+        except NotImplementedError:
+            pass
+    runs = {mode: max(MIN_RUNS, min(50, int(BUDGET_S / max(s, 1e-6)))) for mode, s in first.items()}
+    rounds = max(runs.values(), default=0)
+    times = {mode: [] for mode in first}
+    for r in range(rounds):
+        for mode, n in runs.items():
+            if (r + 1) * n // rounds > r * n // rounds:
+                times[mode].append(timed(mode, path, data))
+    return {mode: min(times[mode]) if mode in times else None for mode in modes}
 
 
 def peak_growth(ctx, mode, path):
@@ -207,10 +222,10 @@ def main(argv):
         data = path.read_bytes()
         raw = inflate(data)
         events = event_count(raw)
-        floor = None
+        seconds_of = time_modes(modes, path, data)
+        floor = seconds_of["inflate"]
         for mode in modes:
-            seconds = time_mode(mode, path, data)
-            floor = seconds if mode == "inflate" else floor
+            seconds = seconds_of[mode]
             peak = peak_growth(ctx, mode, path) if seconds is not None else None
             rows.append((path.name, mode, events, seconds, floor, peak, len(raw)))
             print("  ".join(c.rjust(w) for c, w in zip(format_row(rows[-1]), WIDTHS)), flush=True)
@@ -225,8 +240,9 @@ def main(argv):
             f"- commit: {git_commit()}\n"
             f"- machine: {len(os.sched_getaffinity(0))} cores (nproc), {platform.machine()}, {platform.system()} "
             f"{platform.release()}; Python {platform.python_version()}\n"
-            f"- method: CPU time of the fastest of several runs per mode (at least 3, about {BUDGET_S:g} s "
-            f"each), so that other work on the machine adds as little as it can; "
+            f"- method: CPU time of the fastest of several runs per mode (at least {MIN_RUNS}, about "
+            f"{BUDGET_S:g} s each), so that other work on the machine adds as little as it can; the modes "
+            f"of an input take turns round after round, so that its ratios compare runs of the same minutes; "
             f"peak memory is the growth of the peak RSS over one call in a fresh process, "
             f"'x raw' its ratio to the inflated EVTC image (Python's zlib alone, the inflate row, "
             f"peaks at about 2 x raw: it collects the output in blocks and joins them)\n"
