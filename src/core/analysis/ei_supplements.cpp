@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "analysis/actors/minions.hpp"
 #include "analysis/buffs/target_conditions.hpp"
@@ -12,6 +13,7 @@
 #include "analysis/series/enemy_series.hpp"
 #include "analysis/series/health_series.hpp"
 #include "analysis/support/healing_detail.hpp"
+#include "evtc/classify.hpp"
 
 namespace tessar::analysis {
 
@@ -51,14 +53,26 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
     hit_counts.emplace(new_encoding, actors, facts.team, history);
     minions.emplace(log, actors, history);
   }
+  // Each block's events are sorted out once for all the passes, without a branch per event: the
+  // kinds come in no order, and a test in each pass was a mispredicted branch in each. Every event
+  // is written to both lists; only one that belongs advances its list's end.
   constexpr std::size_t kBlock = 4096;
+  std::vector<const evtc::CombatEvent*> hits(kBlock), counted(kBlock);
   for (std::size_t begin = 0; begin < events.size(); begin += kBlock) {
     const std::span<const evtc::CombatEvent> block = events.subspan(begin, std::min(kBlock, events.size() - begin));
-    if (enemy_series) enemy_series->scan(block);
+    std::size_t n_hits = 0, n_counted = 0;
+    for (const evtc::CombatEvent& e : block) {
+      hits[n_hits] = &e;
+      n_hits += evtc::is_distribution_hit(e, new_encoding);
+      counted[n_counted] = &e;
+      n_counted += evtc::is_counted_kind(e) & (e.iff != 0);
+    }
+    const std::span<const evtc::CombatEvent* const> block_hits(hits.data(), n_hits), block_counted(counted.data(), n_counted);
+    if (enemy_series) enemy_series->scan(block_counted);
     if (options.skill_damage) {
-      enemy_skills->scan(block);
-      hit_counts->scan(block);
-      minions->scan(block);
+      enemy_skills->scan(block_counted);
+      hit_counts->scan(block_hits);
+      minions->scan(block_hits);
     }
   }
   if (enemy_series) s.enemy_series = enemy_series->finish();

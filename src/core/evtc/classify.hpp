@@ -12,9 +12,9 @@ namespace tessar::evtc {
 
 // ---- damage ----
 
-// An event with is_statechange, is_activation and is_buff_remove all 0.
+// An event with is_statechange, is_activation and is_buff_remove all 0 (one test for the three).
 inline bool is_damage_event(const CombatEvent& e) {
-  return e.is_statechange == 0 && e.is_activation == 0 && e.is_buff_remove == 0;
+  return (e.is_statechange | e.is_activation | e.is_buff_remove) == 0;
 }
 
 // The amount of a damage event: buff_damage for buff events, else value; negatives count as 0.
@@ -23,12 +23,13 @@ inline std::uint64_t damage_amount(const CombatEvent& e) {
   return v > 0 ? std::uint64_t(v) : 0;
 }
 
-// What an event adds to damage totals: the amount of a damage event that is neither breakbar nor
-// crowd control, 0 for every other event.
-inline std::uint64_t counted_damage(const CombatEvent& e) {
-  if (!is_damage_event(e) || e.result == kinds::kResultBreakbar || e.result == kinds::kResultCrowdControl) return 0;
-  return damage_amount(e);
+// A damage event that is neither breakbar nor crowd control: one whose amount damage totals count.
+inline bool is_counted_kind(const CombatEvent& e) {
+  return is_damage_event(e) && e.result != kinds::kResultBreakbar && e.result != kinds::kResultCrowdControl;
 }
+
+// What an event adds to damage totals: the amount of a counted kind, 0 for every other event.
+inline std::uint64_t counted_damage(const CombatEvent& e) { return is_counted_kind(e) ? damage_amount(e) : 0; }
 
 // Breakbar damage: a damage event with the breakbar result; its amount is `value`.
 inline bool is_breakbar(const CombatEvent& e) { return is_damage_event(e) && e.result == kinds::kResultBreakbar; }
@@ -154,19 +155,20 @@ inline HitClass classify_hit(const CombatEvent& e, bool new_encoding) {
 }
 
 // The damage events that the per-skill outcome distributions count: connected hits and every
-// kind of failed hit.
+// kind of failed hit. The results each kind of record counts are bit sets, so that a scan over
+// events of every kind in no order asks without a branch per kind.
 inline bool is_distribution_hit(const CombatEvent& e, bool new_encoding) {
-  if (!is_damage_event(e)) return false;
-  if (e.buff == 0) return e.result < kinds::kResultBreakbar || e.result == kinds::kResultInvulnerable;
-  if (!new_encoding) return e.value == 0 && e.result <= kinds::kResultEvade;
-  switch (e.result) {
-    case kinds::kResultInterrupt:
-    case kinds::kResultAbsorb:
-    case kinds::kResultKillingBlow:
-    case kinds::kResultDowned:
-    case kinds::kResultInvulnerable: return true;
-    default: return detail::is_buff_damage_result(e.result);
-  }
+  constexpr auto bits = [](std::uint8_t first, std::uint8_t last) {
+    return ((std::uint32_t(2) << last) - 1) & ~((std::uint32_t(1) << first) - 1);
+  };
+  using namespace kinds;
+  constexpr std::uint32_t kDirect = bits(kResultNormal, kResultBreakbar - 1) | bits(kResultInvulnerable, kResultInvulnerable);
+  constexpr std::uint32_t kClassicBuff = bits(kResultNormal, kResultEvade);  // and only without a value
+  constexpr std::uint32_t kNewBuff = bits(kResultInterrupt, kResultAbsorb) | bits(kResultKillingBlow, kResultDowned) |
+                                     bits(kResultInvulnerable, kResultInvulnerable) |
+                                     bits(kResultBuffDamageFirst, kResultBuffDamageLast);
+  const std::uint32_t counted = e.buff == 0 ? kDirect : new_encoding ? kNewBuff : e.value == 0 ? kClassicBuff : 0;
+  return is_damage_event(e) & (e.result < 32) & bool((counted >> (e.result & 31)) & 1);
 }
 
 // Interrupts, killing blows and downs by direct hits: outcomes, not hits, for the hit counts.

@@ -24,7 +24,8 @@ namespace tessar::analysis {
 class MinionSummary {
  public:
   MinionSummary(const evtc::ParsedLog& log, const ActorLookups& actors, const evtc::InstanceHistory& history);
-  void scan(std::span<const evtc::CombatEvent> block);
+  // One block's events that evtc::is_distribution_hit keeps, in order.
+  void scan(std::span<const evtc::CombatEvent* const> hits);
   // Per player index, its minions in ascending (name, species).
   std::vector<std::vector<report::MinionEntry>> finish() const;
 

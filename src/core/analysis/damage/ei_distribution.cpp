@@ -12,26 +12,24 @@ EiDistributionPass::EiDistributionPass(bool new_encoding, const ActorLookups& ac
     : new_encoding_(new_encoding), actors_(actors), team_(team), history_(history), ranks_(rank_enemies(actors)),
       pairs_(actors.player_keys.size(), ranks_.key.size()) {}
 
-void EiDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
+void EiDistributionPass::scan(std::span<const evtc::CombatEvent* const> hits) {
   // The block's hits are keyed first and counted after, so that the records are fetched ahead.
   pending_.clear();
-  for (const evtc::CombatEvent& e : block) {
-    // Sides are looked up only for the few events that pass the cheap field tests.
-    if (!evtc::is_distribution_hit(e, new_encoding_)) continue;
-    const std::uint32_t* enemy = actors_.enemy(e.dst_agent);
+  for (const evtc::CombatEvent* e : hits) {
+    const std::uint32_t* enemy = actors_.enemy(e->dst_agent);
     if (!enemy) continue;
     EventSides s;
     s.dst_enemy = std::int32_t(*enemy);
-    if (const std::uint32_t* p = actors_.player(e.src_agent)) s.src_player = std::int32_t(*p);
+    if (const std::uint32_t* p = actors_.player(e->src_agent)) s.src_player = std::int32_t(*p);
     std::uint32_t player;
     if (s.src_player != kNoActor) {
       player = std::uint32_t(s.src_player);
-    } else if (auto master = minion_master_of(e, s, actors_, team_, history_)) {
+    } else if (auto master = minion_master_of(*e, s, actors_, team_, history_)) {
       player = *master;
     } else {
       continue;
     }
-    pending_.push_back(Keyed<evtc::CombatEvent>{pair_key(pairs_.number(player, ranks_.rank[s.dst_enemy]), e.skill_id), &e});
+    pending_.push_back(Keyed<evtc::CombatEvent>{pair_key(pairs_.number(player, ranks_.rank[s.dst_enemy]), e->skill_id), e});
   }
   counts_.update(pending_, [&](report::SkillHitCounts& c, const Keyed<evtc::CombatEvent>& h) {
     count_outcome(c, *h.item, new_encoding_);

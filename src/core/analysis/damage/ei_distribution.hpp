@@ -12,13 +12,14 @@
 
 namespace tessar::analysis {
 
-// Reads the events block by block, as the EI supplements' scan hands them out. The player's own
-// hits and those the minion rule credits to it count.
+// Reads the hits block by block, as the EI supplements' scan hands them out. The player's own hits
+// and those the minion rule credits to it count.
 class EiDistributionPass {
  public:
   EiDistributionPass(bool new_encoding, const ActorLookups& actors, const TeamContext& team,
                      const evtc::InstanceHistory& history);
-  void scan(std::span<const evtc::CombatEvent> block);
+  // One block's events that evtc::is_distribution_hit keeps, in order.
+  void scan(std::span<const evtc::CombatEvent* const> hits);
   // Per player index: one entry per enemy in ascending actor key.
   std::vector<std::vector<report::TargetHitCounts>> finish() const;
 

@@ -11,8 +11,8 @@ struct Decision {
   bool count;   // and adds to its statistics
 };
 
-// Which events make a record and which count, by buff kind and encoding. Classic buff records
-// with a value are applications, not damage.
+// Which events make a record and which count (every counted one makes one), by buff kind and
+// encoding. Classic buff records with a value are applications, not damage.
 Decision decide(const evtc::CombatEvent& e, bool new_encoding) {
   const std::uint8_t r = e.result;
   if (e.buff == 0) return {r < 10 || r == 13, r <= 2};
@@ -22,22 +22,25 @@ Decision decide(const evtc::CombatEvent& e, bool new_encoding) {
 
 }  // namespace
 
-void EnemyDistributionPass::scan(std::span<const evtc::CombatEvent> block) {
-  // The block's hits are keyed first and counted after, so that the records are fetched ahead.
+void EnemyDistributionPass::scan(std::span<const evtc::CombatEvent* const> hits) {
+  // The block's counted hits are keyed first and counted after, so that the records are fetched
+  // ahead; the few that only make a record make it at once.
   pending_.clear();
-  for (const evtc::CombatEvent& e : block) {
-    if (!evtc::is_damage_event(e) || e.result == evtc::kinds::kResultBreakbar ||
-        e.result == evtc::kinds::kResultCrowdControl || e.iff == 0) {
-      continue;
+  for (const evtc::CombatEvent* e : hits) {
+    const Decision d = decide(*e, new_encoding_);
+    if (!d.create) continue;
+    const std::uint32_t* enemy = actors_.enemy(e->src_agent);
+    if (!enemy) continue;
+    const std::uint64_t key = pair_key(ranks_.rank[*enemy], e->skill_id);
+    if (d.count) {
+      pending_.push_back(Keyed<evtc::CombatEvent>{key, e});
+    } else {
+      skills_.at(key).skill_id = e->skill_id;
     }
-    const std::uint32_t* enemy = actors_.enemy(e.src_agent);
-    if (!enemy || !decide(e, new_encoding_).create) continue;
-    pending_.push_back(Keyed<evtc::CombatEvent>{pair_key(ranks_.rank[*enemy], e.skill_id), &e});
   }
   skills_.update(pending_, [&](report::EnemySkillDamage& s, const Keyed<evtc::CombatEvent>& h) {
     const evtc::CombatEvent& e = *h.item;
     s.skill_id = e.skill_id;
-    if (!decide(e, new_encoding_).count) return;
     const std::int32_t raw = e.buff == 0 ? e.value : (e.buff == 1 ? e.buff_damage : e.value);
     const std::uint64_t amount = raw > 0 ? std::uint64_t(raw) : 0;
     if (s.hits == 0 || amount < s.min) s.min = amount;

@@ -18,7 +18,8 @@ class EnemyDistributionPass {
  public:
   EnemyDistributionPass(bool new_encoding, const ActorLookups& actors)
       : new_encoding_(new_encoding), actors_(actors), ranks_(rank_enemies(actors)) {}
-  void scan(std::span<const evtc::CombatEvent> block);
+  // One block's events of a counted kind (evtc::is_counted_kind) with a foe's iff, in order.
+  void scan(std::span<const evtc::CombatEvent* const> hits);
   // Per enemy actor key: its skills in ascending id. A skill that only blocked, evaded or similar
   // outcomes gives has a record with zero statistics.
   std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> finish() const;

@@ -17,11 +17,12 @@ EnemySeriesPass::EnemySeriesPass(std::uint64_t log_start, std::uint64_t duration
       ranks_(rank_enemies(actors)),
       by_rank_(ranks_.key.size()) {}
 
-void EnemySeriesPass::scan(std::span<const evtc::CombatEvent> block) {
+void EnemySeriesPass::scan(std::span<const evtc::CombatEvent* const> hits) {
   const std::size_t n = length_;
-  for (const evtc::CombatEvent& e : block) {
-    const std::uint64_t amount = evtc::counted_damage(e);
-    if (amount == 0 || e.iff == 0) continue;
+  for (const evtc::CombatEvent* hit : hits) {
+    const evtc::CombatEvent& e = *hit;
+    const std::uint64_t amount = evtc::damage_amount(e);
+    if (amount == 0) continue;
     // The dealer: the enemy behind the source's master id, else the source itself.
     const std::uint32_t* dealer = nullptr;
     if (e.src_master_instance_id != 0) {

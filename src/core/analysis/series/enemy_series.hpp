@@ -19,7 +19,8 @@ class EnemySeriesPass {
  public:
   EnemySeriesPass(std::uint64_t log_start, std::uint64_t duration_ms, const evtc::InstanceHistory& history,
                   const ActorLookups& actors);
-  void scan(std::span<const evtc::CombatEvent> block);
+  // One block's events of a counted kind (evtc::is_counted_kind) with a foe's iff, in order.
+  void scan(std::span<const evtc::CombatEvent* const> hits);
   // Per enemy actor key that dealt damage: cumulative damage and power damage per second.
   std::map<std::uint64_t, report::EnemySeries> finish();
 
