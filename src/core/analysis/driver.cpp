@@ -89,22 +89,24 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   std::optional<ReplayEventScan> replay_events;
   if (facts && options.replay && ReplayEventScan::sides_agree(context)) replay_events.emplace(context, events);
   std::vector<std::uint32_t> down_events;
+  std::vector<std::uint32_t> damage_event_buffer;
   constexpr std::size_t kBlock = 4096;
   for (std::size_t begin = 0; begin < events.size(); begin += kBlock) {
     const EventRange block{begin, std::min(events.size(), begin + kBlock)};
-    damage.scan(in, block, players);
-    engagement_pass.scan(in, block);
+    const std::span<const std::uint32_t> damage_events = list_damage_events(events, block, damage_event_buffer);
+    damage.scan(in, damage_events, players);
+    engagement_pass.scan(in, damage_events);
     compute_downs(in, block, players, down_events);
     compute_cc(in, block, players);
     compute_support(in, block, players);
-    compute_hit_stats(in, block, players);
-    defenses.scan(in, block, players);
+    compute_hit_stats(in, damage_events, players);
+    defenses.scan(in, block, damage_events, players);
     rotation_pass.scan(in, block);
     if (timeline) timeline->scan(in, block);
-    if (series) series->scan(in, block);
+    if (series) series->scan(in, damage_events);
     if (skill_damage) {
-      skill_damage->scan(in, block);
-      per_target->scan(in, block);
+      skill_damage->scan(in, damage_events);
+      per_target->scan(in, damage_events);
     }
     if (replay_events) replay_events->scan(events, sides, block.begin, block.end);
   }

@@ -20,8 +20,21 @@ EnemyRanks rank_enemies(const ActorLookups& actors) {
   return r;
 }
 
-void DamagePass::scan(const AnalysisInput& in, EventRange range, PlayerRecords players) {
+std::span<const std::uint32_t> list_damage_events(std::span<const evtc::CombatEvent> events, EventRange range,
+                                                  std::vector<std::uint32_t>& buffer) {
+  buffer.resize(range.end - range.begin);
+  // Without a branch per event: the kinds of events come in no pattern the branch predictor
+  // could learn, and a wrong guess per event costs more than the test.
+  std::size_t n = 0;
   for (std::size_t i = range.begin; i < range.end; ++i) {
+    buffer[n] = std::uint32_t(i);
+    n += is_countable_damage_event(events[i]);
+  }
+  return {buffer.data(), n};
+}
+
+void DamagePass::scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events, PlayerRecords players) {
+  for (const std::uint32_t i : damage_events) {
     const evtc::CombatEvent& e = in.events[i];
     const std::uint64_t amount = evtc::counted_damage(e);
     if (amount == 0) continue;

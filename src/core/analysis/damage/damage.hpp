@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "analysis/input.hpp"
@@ -17,8 +18,22 @@
 
 namespace tessar::analysis {
 
+// ---- the events the damage passes read ----
 
-void compute_hit_stats(const AnalysisInput& in, EventRange range, PlayerRecords players);
+// Every damage event but a buff application: a buff event with a duration in value, no buff
+// damage and result 0 adds no damage, is neither a hit nor a failed hit in either encoding, and
+// is no crowd control, breakbar or outcome. Buff applications are most damage events of a fight,
+// so the damage passes read a list of the others instead of each testing every event.
+inline bool is_countable_damage_event(const evtc::CombatEvent& e) {
+  return evtc::is_damage_event(e) &&
+         !(e.buff == 1 && e.value != 0 && e.buff_damage <= 0 && e.result == evtc::kinds::kResultNormal);
+}
+
+// The positions of a block's countable damage events, in event order; `buffer` holds them.
+std::span<const std::uint32_t> list_damage_events(std::span<const evtc::CombatEvent> events, EventRange range,
+                                                  std::vector<std::uint32_t>& buffer);
+
+void compute_hit_stats(const AnalysisInput& in, std::span<const std::uint32_t> damage_events, PlayerRecords players);
 
 // ---- tables shared by the damage passes ----
 
@@ -161,7 +176,7 @@ class DamagePass {
  public:
   explicit DamagePass(const AnalysisInput& in)
       : ranks_(rank_enemies(in.actors)), per_enemy_(in.actors.player_keys.size(), ranks_.key.size()) {}
-  void scan(const AnalysisInput& in, EventRange range, PlayerRecords players);
+  void scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events, PlayerRecords players);
   // Adds the minions' hits and fills dps and per_enemy. Returns the ids of the skills of those
   // hits, the minions' included: the skills that the players' skill tables list, which the skill
   // map names whether or not the tables are kept.
@@ -177,7 +192,7 @@ class DamagePass {
 class SkillDamagePass {
  public:
   explicit SkillDamagePass(const AnalysisInput& in);
-  void scan(const AnalysisInput& in, EventRange range);
+  void scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events);
   std::vector<report::SkillDamage> finish() const;
 
  private:
@@ -202,7 +217,7 @@ class PerTargetPass {
  public:
   explicit PerTargetPass(const AnalysisInput& in)
       : ranks_(rank_enemies(in.actors)), records_(in.actors.player_keys.size(), ranks_.key.size()) {}
-  void scan(const AnalysisInput& in, EventRange range);
+  void scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events);
   std::vector<std::vector<report::TargetStats>> finish(const AnalysisInput& in) const;
 
  private:
@@ -213,7 +228,8 @@ class PerTargetPass {
 // Each player's defenses and breakbar_dealt.
 class DefensesPass {
  public:
-  void scan(const AnalysisInput& in, EventRange range, PlayerRecords players);
+  void scan(const AnalysisInput& in, EventRange range, std::span<const std::uint32_t> damage_events,
+            PlayerRecords players);
 
  private:
   std::optional<AddressIndex> agents_;  // the log's agent addresses, built on the first boon removal

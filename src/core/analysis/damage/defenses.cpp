@@ -51,6 +51,13 @@ void add_incoming(report::Defenses& d, const evtc::HitClass& c) {
   }
 }
 
+void add_received_cc(const AnalysisInput& in, const evtc::CombatEvent& e, const EventSides& s, PlayerRecords players) {
+  if (evtc::is_crowd_control(e, in.new_encoding) && s.dst_player != kNoActor) {
+    players[s.dst_player].defenses.received_cc_count += 1;
+    players[s.dst_player].defenses.received_cc_duration_ms += floored(e.value);
+  }
+}
+
 // Agent addresses of the log's agent table: a boon's remover must be one of them.
 AddressIndex agent_table(const evtc::ParsedLog& log) {
   AddressIndex agents;
@@ -60,17 +67,14 @@ AddressIndex agent_table(const evtc::ParsedLog& log) {
 
 }  // namespace
 
-void DefensesPass::scan(const AnalysisInput& in, EventRange range, PlayerRecords players) {
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+void DefensesPass::scan(const AnalysisInput& in, EventRange range, std::span<const std::uint32_t> damage_events,
+                        PlayerRecords players) {
+  for (const std::uint32_t i : damage_events) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
-
-    if (e.is_statechange == 0 && e.result == kResultCrowdControl) {
+    if (e.result == kResultCrowdControl) {
       // A crowd-control record is never an incoming hit, whether or not the encoding counts it.
-      if (evtc::is_crowd_control(e, in.new_encoding) && s.dst_player != kNoActor) {
-        players[s.dst_player].defenses.received_cc_count += 1;
-        players[s.dst_player].defenses.received_cc_duration_ms += floored(e.value);
-      }
+      add_received_cc(in, e, s, players);
     } else if (evtc::is_breakbar(e)) {
       if (s.dst_player != kNoActor) {
         players[s.dst_player].defenses.breakbar_count += 1;
@@ -79,10 +83,17 @@ void DefensesPass::scan(const AnalysisInput& in, EventRange range, PlayerRecords
       if (e.iff != 0) {
         if (auto attacker = attacker_of(e, s, in.actors, in.history)) players[*attacker].breakbar_dealt += floored(e.value);
       }
-    } else if (evtc::is_damage_event(e) && s.dst_player != kNoActor) {
+    } else if (s.dst_player != kNoActor) {
       add_incoming(players[s.dst_player].defenses, evtc::classify_hit(e, in.new_encoding));
     }
+  }
 
+  // Dodges and boon removals are no damage events; crowd control counts on other combat records
+  // as well.
+  for (std::size_t i = range.begin; i < range.end; ++i) {
+    const evtc::CombatEvent& e = in.events[i];
+    const EventSides& s = in.sides[i];
+    if (e.result == kResultCrowdControl && !evtc::is_damage_event(e)) add_received_cc(in, e, s, players);
     if (e.skill_id == evtc::kDodgeSkillId && evtc::is_cast_start(e, in.new_encoding)) {
       if (s.src_player != kNoActor) players[s.src_player].defenses.dodge_count += 1;
     }

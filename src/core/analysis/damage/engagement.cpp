@@ -4,10 +4,9 @@ namespace tessar::analysis {
 
 using namespace evtc::kinds;
 
-void EngagementPass::scan(const AnalysisInput& in, EventRange range) {
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+void EngagementPass::scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events) {
+  for (const std::uint32_t i : damage_events) {
     const evtc::CombatEvent& e = in.events[i];
-    if (!evtc::is_damage_event(e)) continue;
     const EventSides& s = in.sides[i];
     if (e.result == kResultCrowdControl) {
       // Crowd control counts one way only: a player disabling an enemy engages it, an NPC that

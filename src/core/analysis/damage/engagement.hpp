@@ -20,7 +20,7 @@ struct Engagement {
 class EngagementPass {
  public:
   explicit EngagementPass(const AnalysisInput& in) : engaged_(in.actors.enemy_keys.size(), false) {}
-  void scan(const AnalysisInput& in, EventRange range);
+  void scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events);
   // Reads the players' damage per enemy, so it runs after the damage pass's finish.
   Engagement finish(const AnalysisInput& in, std::span<const report::PlayerOut> players);
 

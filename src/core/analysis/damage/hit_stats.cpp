@@ -5,11 +5,11 @@
 
 namespace tessar::analysis {
 
-void compute_hit_stats(const AnalysisInput& in, EventRange range, PlayerRecords players) {
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+void compute_hit_stats(const AnalysisInput& in, std::span<const std::uint32_t> damage_events, PlayerRecords players) {
+  for (const std::uint32_t i : damage_events) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
-    if (s.src_player == kNoActor || s.dst_enemy == kNoActor || !evtc::is_damage_event(e)) continue;
+    if (s.src_player == kNoActor || s.dst_enemy == kNoActor) continue;
     const evtc::HitClass hit = evtc::classify_hit(e, in.new_encoding);
     if (hit.outcome != evtc::HitOutcome::hit) continue;
     const std::uint64_t amount = hit.amount;

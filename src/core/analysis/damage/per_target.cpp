@@ -7,13 +7,13 @@ namespace tessar::analysis {
 
 using namespace evtc::kinds;
 
-void PerTargetPass::scan(const AnalysisInput& in, EventRange range) {
+void PerTargetPass::scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events) {
   const EnemyRanks& ranks = ranks_;
   PairTable<report::TargetStats>& records = records_;
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+  for (const std::uint32_t i : damage_events) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
-    if (s.dst_enemy == kNoActor || !evtc::is_damage_event(e)) continue;
+    if (s.dst_enemy == kNoActor) continue;
     const std::uint32_t rank = ranks.rank[s.dst_enemy];
     if (e.result == kResultInterrupt || e.result == kResultKillingBlow || e.result == kResultDowned) {
       // A minion's interrupt, down or killing blow belongs to its master.

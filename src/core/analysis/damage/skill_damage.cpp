@@ -49,12 +49,12 @@ void SkillDamagePass::credit(std::uint32_t player, std::int32_t dst_enemy, const
   }
 }
 
-void SkillDamagePass::scan(const AnalysisInput& in, EventRange range) {
+void SkillDamagePass::scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events) {
   // The block's hits are keyed first and added after, so that the records are fetched ahead.
   targeted_hits_.clear();
   elsewhere_hits_.clear();
   taken_hits_.clear();
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+  for (const std::uint32_t i : damage_events) {
     const evtc::CombatEvent& e = in.events[i];
     if (evtc::counted_damage(e) == 0) continue;
     const EventSides& s = in.sides[i];
@@ -70,8 +70,9 @@ void SkillDamagePass::scan(const AnalysisInput& in, EventRange range) {
       taken_hits_.push_back(Keyed<evtc::CombatEvent>{pair_key(std::uint32_t(s.dst_player), e.skill_id), &e});
     }
   }
+  // Only counted hits were queued, and a counted hit's amount is its damage amount.
   auto add = [](report::SkillDamageEntry& entry, const Keyed<evtc::CombatEvent>& hit) {
-    add_skill_hit(entry, evtc::counted_damage(*hit.item), *hit.item);
+    add_skill_hit(entry, evtc::damage_amount(*hit.item), *hit.item);
   };
   targeted_.update(targeted_hits_, add);
   elsewhere_.update(elsewhere_hits_, add);

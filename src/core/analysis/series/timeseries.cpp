@@ -115,10 +115,10 @@ struct PlayerSeriesPass::State {
 PlayerSeriesPass::PlayerSeriesPass(const AnalysisInput& in) : state_(std::make_unique<State>(in)) {}
 PlayerSeriesPass::~PlayerSeriesPass() = default;
 
-void PlayerSeriesPass::scan(const AnalysisInput& in, EventRange range) {
+void PlayerSeriesPass::scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events) {
   const std::size_t n = state_->n;
   auto& per_second = state_->per_second;
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+  for (const std::uint32_t i : damage_events) {
     // The sides first: most events concern no player, and the sides are a quarter of the bytes.
     const EventSides& s = in.sides[i];
     const bool dealt = s.src_player != kNoActor && s.dst_enemy != kNoActor;
