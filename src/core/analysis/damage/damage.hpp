@@ -25,8 +25,11 @@ namespace tessar::analysis {
 // is no crowd control, breakbar or outcome. Buff applications are most damage events of a fight,
 // so the damage passes read a list of the others instead of each testing every event.
 inline bool is_countable_damage_event(const evtc::CombatEvent& e) {
-  return evtc::is_damage_event(e) &&
-         !(e.buff == 1 && e.value != 0 && e.buff_damage <= 0 && e.result == evtc::kinds::kResultNormal);
+  // Bitwise, not short-circuit: the list is built without a branch per event (see below).
+  const bool damage = (e.is_statechange | e.is_activation | e.is_buff_remove) == 0;
+  const bool application =
+      (e.buff == 1) & (e.value != 0) & (e.buff_damage <= 0) & (e.result == evtc::kinds::kResultNormal);
+  return damage & !application;
 }
 
 // The positions of a block's countable damage events, in event order; `buffer` holds them.
