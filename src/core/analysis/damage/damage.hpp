@@ -26,10 +26,9 @@ namespace tessar::analysis {
 // so the damage passes read a list of the others instead of each testing every event.
 inline bool is_countable_damage_event(const evtc::CombatEvent& e) {
   // Bitwise, not short-circuit: the list is built without a branch per event (see below).
-  const bool damage = (e.is_statechange | e.is_activation | e.is_buff_remove) == 0;
   const bool application =
       (e.buff == 1) & (e.value != 0) & (e.buff_damage <= 0) & (e.result == evtc::kinds::kResultNormal);
-  return damage & !application;
+  return evtc::is_damage_event(e) & !application;
 }
 
 // The positions of a block's countable damage events, in event order; `buffer` holds them.
