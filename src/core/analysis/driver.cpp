@@ -89,24 +89,24 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   std::optional<ReplayEventScan> replay_events;
   if (facts && options.replay && ReplayEventScan::sides_agree(context)) replay_events.emplace(context, events);
   std::vector<std::uint32_t> down_events;
-  std::vector<std::uint32_t> damage_event_buffer;
+  std::vector<std::uint32_t> block_buffer;
   constexpr std::size_t kBlock = 4096;
   for (std::size_t begin = 0; begin < events.size(); begin += kBlock) {
     const EventRange block{begin, std::min(events.size(), begin + kBlock)};
-    const std::span<const std::uint32_t> damage_events = list_damage_events(events, block, damage_event_buffer);
-    damage.scan(in, damage_events, players);
-    engagement_pass.scan(in, damage_events);
+    const BlockEvents sorted = sort_block_events(events, block, block_buffer);
+    damage.scan(in, sorted.damage, players);
+    engagement_pass.scan(in, sorted.damage);
     compute_downs(in, block, players, down_events);
-    compute_cc(in, block, players);
-    compute_support(in, block, players);
-    compute_hit_stats(in, damage_events, players);
-    defenses.scan(in, block, damage_events, players);
-    rotation_pass.scan(in, block);
+    compute_cc(in, sorted, players);
+    compute_support(in, sorted.other, players);
+    compute_hit_stats(in, sorted.damage, players);
+    defenses.scan(in, sorted, players);
+    rotation_pass.scan(in, sorted.other);
     if (timeline) timeline->scan(in, block);
-    if (series) series->scan(in, damage_events);
+    if (series) series->scan(in, sorted.damage);
     if (skill_damage) {
-      skill_damage->scan(in, damage_events);
-      per_target->scan(in, damage_events);
+      skill_damage->scan(in, sorted.damage);
+      per_target->scan(in, sorted.damage);
     }
     if (replay_events) replay_events->scan(events, sides, block.begin, block.end);
   }

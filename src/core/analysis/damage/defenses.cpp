@@ -67,9 +67,8 @@ AddressIndex agent_table(const evtc::ParsedLog& log) {
 
 }  // namespace
 
-void DefensesPass::scan(const AnalysisInput& in, EventRange range, std::span<const std::uint32_t> damage_events,
-                        PlayerRecords players) {
-  for (const std::uint32_t i : damage_events) {
+void DefensesPass::scan(const AnalysisInput& in, const BlockEvents& block, PlayerRecords players) {
+  for (const std::uint32_t i : block.damage) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
     if (e.result == kResultCrowdControl) {
@@ -90,10 +89,10 @@ void DefensesPass::scan(const AnalysisInput& in, EventRange range, std::span<con
 
   // Dodges and boon removals are no damage events; crowd control counts on other combat records
   // as well.
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+  for (const std::uint32_t i : block.other) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
-    if (e.result == kResultCrowdControl && !evtc::is_damage_event(e)) add_received_cc(in, e, s, players);
+    if (e.result == kResultCrowdControl) add_received_cc(in, e, s, players);
     if (e.skill_id == evtc::kDodgeSkillId && evtc::is_cast_start(e, in.new_encoding)) {
       if (s.src_player != kNoActor) players[s.src_player].defenses.dodge_count += 1;
     }

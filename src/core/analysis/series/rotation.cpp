@@ -147,8 +147,8 @@ std::vector<report::RotationSkill> clean_up(std::vector<SkillCast>& casts) {
 
 }  // namespace
 
-void RotationPass::scan(const AnalysisInput& in, EventRange range) {
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+void RotationPass::scan(const AnalysisInput& in, std::span<const std::uint32_t> other_events) {
+  for (const std::uint32_t i : other_events) {
     const evtc::CombatEvent& e = in.events[i];
     const evtc::CastPhase phase = evtc::cast_phase(e, in.new_encoding);
     if (phase == evtc::CastPhase::none) continue;

@@ -11,7 +11,8 @@ namespace tessar::analysis {
 // Gathers the players' activation events block by block; finish() pairs them into casts.
 class RotationPass {
  public:
-  void scan(const AnalysisInput& in, EventRange range);
+  // Casts are no damage events: reads a block's other events (positions in the event table).
+  void scan(const AnalysisInput& in, std::span<const std::uint32_t> other_events);
   // Per player index: the skills it cast in ascending id, each with its casts in start order.
   std::vector<std::vector<report::RotationSkill>> finish(const AnalysisInput& in);
 

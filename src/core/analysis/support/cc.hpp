@@ -2,11 +2,12 @@
 #pragma once
 #include <vector>
 
+#include "analysis/damage/damage.hpp"
 #include "analysis/input.hpp"
 #include "report/records.hpp"
 
 namespace tessar::analysis {
 
-void compute_cc(const AnalysisInput& in, EventRange range, PlayerRecords players);  // adds to each player's cc
+void compute_cc(const AnalysisInput& in, const BlockEvents& block, PlayerRecords players);  // adds to each player's cc
 
 }  // namespace tessar::analysis

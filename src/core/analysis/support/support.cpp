@@ -2,9 +2,9 @@
 
 namespace tessar::analysis {
 
-void compute_support(const AnalysisInput& in, EventRange range, PlayerRecords players) {
+void compute_support(const AnalysisInput& in, std::span<const std::uint32_t> other_events, PlayerRecords players) {
   if (players.empty()) return;
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+  for (const std::uint32_t i : other_events) {
     const evtc::CombatEvent& e = in.events[i];
     const EventSides& s = in.sides[i];
     if (evtc::is_cleanse(e, in.new_encoding)) {
