@@ -5,10 +5,25 @@
 namespace tessar::evtc {
 
 std::vector<std::uint32_t> StateChangeIndex::of_any(std::initializer_list<std::uint8_t> kinds) const {
+  // Each kind's list is ascending and no position has two kinds, so merging the lists, shortest
+  // first, costs little more than copying the longest; sorting their concatenation cost a log
+  // factor over every position of a big fight.
+  std::vector<const std::vector<std::uint32_t>*> lists;
+  std::size_t total = 0;
+  for (std::uint8_t k : kinds) {
+    const std::vector<std::uint32_t>* list = &positions[k];
+    if (list->empty() || std::find(lists.begin(), lists.end(), list) != lists.end()) continue;  // a kind named twice
+    lists.push_back(list);
+    total += list->size();
+  }
+  std::sort(lists.begin(), lists.end(), [](const auto* a, const auto* b) { return a->size() < b->size(); });
   std::vector<std::uint32_t> merged;
-  for (std::uint8_t k : kinds) merged.insert(merged.end(), positions[k].begin(), positions[k].end());
-  std::sort(merged.begin(), merged.end());
-  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());  // a kind named twice
+  merged.reserve(total);
+  for (const std::vector<std::uint32_t>* list : lists) {
+    const std::size_t middle = merged.size();
+    merged.insert(merged.end(), list->begin(), list->end());
+    std::inplace_merge(merged.begin(), merged.begin() + std::ptrdiff_t(middle), merged.end());
+  }
   return merged;
 }
 
