@@ -43,61 +43,63 @@ bool classic_buff_gain(const evtc::CombatEvent& e) {
          e.is_buff_remove == 0;
 }
 
-BuffEvent gain(const evtc::CombatEvent& e, BuffEventKind kind, const evtc::InstanceHistory& history) {
-  BuffEvent b;
-  b.time = std::int64_t(e.time);
-  b.target = e.dst_agent;
-  b.source = resolve_master(e.src_agent, e.src_master_instance_id, e.time, history);
-  b.buff_id = e.skill_id;
-  b.stack_id = e.pad;
-  b.kind = kind;
-  b.value = non_negative(e.value);
-  if (kind == BuffEventKind::Apply) b.active = e.is_shields != 0;
-  if (kind == BuffEventKind::Extend) b.new_remaining = e.overstack_value;
-  return b;
-}
-
-BuffEvent loss(const evtc::CombatEvent& e, BuffEventKind kind, const evtc::InstanceHistory& history) {
-  BuffEvent b;
-  b.time = std::int64_t(e.time);
-  b.target = e.src_agent;
-  b.source = resolve_master(e.dst_agent, e.dst_master_instance_id, e.time, history);
-  b.buff_id = e.skill_id;
-  b.stack_id = e.pad;
-  b.kind = kind;
-  if (kind == BuffEventKind::RemoveSingle) b.value = non_negative(e.value);
-  return b;
-}
-
-std::optional<BuffEvent> classic_event(const evtc::CombatEvent& e, const evtc::InstanceHistory& history) {
-  if (e.is_statechange == kBuffInitial) return gain(e, BuffEventKind::Apply, history);
+// What an event adds to the list, if anything: decided from its flags alone, so that the event
+// can then be written straight into its place in the list (building it on the side and copying
+// it in stalled on partly written stack slots, once per buff event of a big fight).
+std::optional<BuffEventKind> classic_kind(const evtc::CombatEvent& e) {
+  if (e.is_statechange == kBuffInitial) return BuffEventKind::Apply;
   if (e.is_statechange != 0) return std::nullopt;
-  if (classic_buff_gain(e)) {
-    return gain(e, e.is_offcycle != 0 ? BuffEventKind::Extend : BuffEventKind::Apply, history);
-  }
+  if (classic_buff_gain(e)) return e.is_offcycle != 0 ? BuffEventKind::Extend : BuffEventKind::Apply;
   if (e.is_activation != 0 || e.is_buff_remove == 0) return std::nullopt;
   if (e.is_buff_remove == kRemoveSingle) {
     if (!single_removal_counts(e)) return std::nullopt;
-    return loss(e, BuffEventKind::RemoveSingle, history);
+    return BuffEventKind::RemoveSingle;
   }
-  if (e.is_buff_remove == kRemoveAll) return loss(e, BuffEventKind::RemoveAll, history);
+  if (e.is_buff_remove == kRemoveAll) return BuffEventKind::RemoveAll;
   return std::nullopt;  // manual removals say nothing about stacks
 }
 
-std::optional<BuffEvent> new_encoding_event(const evtc::CombatEvent& e, const evtc::InstanceHistory& history) {
+std::optional<BuffEventKind> new_encoding_kind(const evtc::CombatEvent& e) {
   switch (e.is_statechange) {
     case kBuffInitial:
     case kBuffApply:
-      return gain(e, BuffEventKind::Apply, history);
+      return BuffEventKind::Apply;
     case kBuffExtend:
-      return gain(e, BuffEventKind::Extend, history);
+      return BuffEventKind::Extend;
     case kBuffRemoveSingle:
       if (e.is_buff_remove != kRemoveSingle || !single_removal_counts(e)) return std::nullopt;
-      return loss(e, BuffEventKind::RemoveSingle, history);
+      return BuffEventKind::RemoveSingle;
     case kBuffRemoveAll:
-      return loss(e, BuffEventKind::RemoveAll, history);
+      return BuffEventKind::RemoveAll;
     default:
       return std::nullopt;
+  }
+}
+
+// Writes every field of `b`: list blocks are not initialised.
+void fill(BuffEvent& b, const evtc::CombatEvent& e, BuffEventKind kind, const evtc::InstanceHistory& history) {
+  b.time = std::int64_t(e.time);
+  b.buff_id = e.skill_id;
+  b.stack_id = e.pad;
+  b.kind = kind;
+  b.active = false;
+  b.value = 0;
+  b.new_remaining = 0;
+  switch (kind) {
+    case BuffEventKind::Apply:
+    case BuffEventKind::Extend:
+      b.target = e.dst_agent;
+      b.source = resolve_master(e.src_agent, e.src_master_instance_id, e.time, history);
+      b.value = non_negative(e.value);
+      if (kind == BuffEventKind::Apply) b.active = e.is_shields != 0;
+      if (kind == BuffEventKind::Extend) b.new_remaining = e.overstack_value;
+      return;
+    case BuffEventKind::RemoveSingle:
+    case BuffEventKind::RemoveAll:
+      b.target = e.src_agent;
+      b.source = resolve_master(e.dst_agent, e.dst_master_instance_id, e.time, history);
+      if (kind == BuffEventKind::RemoveSingle) b.value = non_negative(e.value);
+      return;
   }
 }
 
@@ -309,8 +311,7 @@ BuffEventList build_buff_events(const evtc::ParsedLog& log, const evtc::Instance
     // Buff information carries no time (recorders write 0); everything else here is timed.
     if (e.is_statechange == kBuffInformation) note_buff_capacity(e, list.capacities);
     if (!evtc::within_reach(window, e.time)) continue;
-    auto b = new_encoding ? new_encoding_event(e, history) : classic_event(e, history);
-    if (b) {
+    if (const auto kind = new_encoding ? new_encoding_kind(e) : classic_kind(e)) {
       std::vector<BuffEventRun>& runs = list.runs[index];
       if (runs.empty() || runs.back().size() == BuffEventList::kBlockEvents) {
         list.blocks.push_back(std::make_unique_for_overwrite<BuffEvent[]>(BuffEventList::kBlockEvents));
@@ -318,7 +319,7 @@ BuffEventList build_buff_events(const evtc::ParsedLog& log, const evtc::Instance
       }
       BuffEventRun& run = runs.back();
       run = BuffEventRun(run.data(), run.size() + 1);
-      run.back() = *b;
+      fill(run.back(), e, *kind, history);
     }
     if (correct && corrected.contains(e.skill_id)) stacks.collect(e, new_encoding, base_from_value);
   }
