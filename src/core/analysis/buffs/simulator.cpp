@@ -377,13 +377,16 @@ GroupedBuffEvents group_buff_events(const BuffEventList& list, std::span<const s
   at = 0;
   for (std::size_t p = 0; p < buff_ids.size(); ++p) {
     for (const BuffEventRun run : list.runs_of(buff_ids[p])) {
-      for (BuffEvent b : run) {
+      for (const BuffEvent& b : run) {
         const std::uint32_t target = target_at[at++];
         if (target == kDropped) continue;
+        // Copied first and named after: changing a copy on the stack and copying that on stalled
+        // on reading back the partly rewritten event, once per event of a big fight.
+        BuffEvent& out = g.events[fill[target * g.buff_count + p]++];
+        out = b;
         if (player_sources) {
-          if (const std::uint32_t* q = player_sources->player(b.source)) b.source = player_sources->player_keys[*q];
+          if (const std::uint32_t* q = player_sources->player(b.source)) out.source = player_sources->player_keys[*q];
         }
-        g.events[fill[target * g.buff_count + p]++] = b;
       }
     }
   }
