@@ -31,21 +31,24 @@ inline void add_entry(std::vector<InstanceHistory::Entry>& list, std::uint64_t t
 }  // namespace
 
 InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
-  InstanceHistory h;
-  h.slot_of_.assign(kInstanceIds, kUnused);
+  // A list only for the ids that occur: a log uses a few hundred of the 65536, and a small log
+  // should not pay for the rest.
+  constexpr std::uint32_t kUnused = 0xffffffffu;
+  std::vector<std::uint32_t> slot_of(kInstanceIds, kUnused);  // instance id -> position in `lists`
+  std::vector<std::vector<Entry>> lists;
   // Per list, the agent of its last entry, side by side: most events name an id's current agent
   // again, and this answers that without reaching into the list.
   std::vector<std::uint64_t> last_agent;
-  const auto add = [&h, &last_agent](std::uint16_t id, std::uint64_t time, std::uint64_t agent) {
-    std::uint32_t& slot = h.slot_of_[id];
+  const auto add = [&](std::uint16_t id, std::uint64_t time, std::uint64_t agent) {
+    std::uint32_t& slot = slot_of[id];
     if (slot == kUnused) {
-      slot = std::uint32_t(h.lists_.size());
-      h.lists_.emplace_back();
+      slot = std::uint32_t(lists.size());
+      lists.emplace_back();
       last_agent.push_back(agent);
     } else if (last_agent[slot] == agent) {
       return;
     }
-    std::vector<Entry>& list = h.lists_[slot];
+    std::vector<Entry>& list = lists[slot];
     add_entry(list, time, agent);
     last_agent[slot] = list.back().agent;
   };
@@ -56,13 +59,20 @@ InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
     if (e.dst_instance_id != 0) add(e.dst_instance_id, e.time, e.dst_agent);
   }
 
+  InstanceHistory h;
+  h.starts_.resize(kInstanceIds + 1);
+  std::size_t total = 0;
+  for (const auto& list : lists) total += list.size();
+  h.entries_.reserve(total);
   // Walk ids ascending so that a stable sort by (agent, time) leaves, for each agent, the earliest
   // entry first and, among equal times, the one under the lower id.
   std::vector<AgentFirstSeen> seen;
-  for (std::size_t id = 1; id < kInstanceIds; ++id) {
-    const std::vector<Entry>* entries = h.list_of(std::uint16_t(id));
-    if (!entries) continue;
-    for (const auto& entry : *entries) {
+  for (std::size_t id = 0; id < kInstanceIds; ++id) {
+    h.starts_[id] = std::uint32_t(h.entries_.size());
+    if (slot_of[id] == kUnused) continue;
+    const std::vector<Entry>& entries = lists[slot_of[id]];
+    h.entries_.insert(h.entries_.end(), entries.begin(), entries.end());
+    for (const auto& entry : entries) {
       if (entry.agent == 0) continue;
       seen.push_back({entry.agent, {entry.time, static_cast<std::uint16_t>(id)}});
     }
@@ -74,18 +84,18 @@ InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
                          [](const AgentFirstSeen& a, const AgentFirstSeen& b) { return a.agent == b.agent; }),
              seen.end());
   seen.shrink_to_fit();
+  h.starts_[kInstanceIds] = std::uint32_t(h.entries_.size());
   h.first_seen_ = std::move(seen);
   return h;
 }
 
 std::optional<std::uint64_t> InstanceHistory::resolve(std::uint16_t instance_id, std::uint64_t time) const {
-  if (instance_id == 0 || slot_of_.empty()) return std::nullopt;
-  const std::vector<Entry>* entries = list_of(instance_id);
-  if (!entries) return std::nullopt;
-  const auto& list = *entries;
-  auto after = std::upper_bound(list.begin(), list.end(), time,
-                                [](std::uint64_t t, const Entry& e) { return t < e.time; });
-  if (after == list.begin()) return std::nullopt;
+  if (instance_id == 0 || starts_.empty()) return std::nullopt;
+  const Entry* first = entries_.data() + starts_[instance_id];
+  const Entry* last = entries_.data() + starts_[instance_id + 1];
+  const Entry* after = std::upper_bound(first, last, time,
+                                        [](std::uint64_t t, const Entry& e) { return t < e.time; });
+  if (after == first) return std::nullopt;
   return std::prev(after)->agent;
 }
 

@@ -33,16 +33,13 @@ class InstanceHistory {
     FirstSeen seen;
   };
 
-  static constexpr std::uint32_t kUnused = 0xffffffffu;
-  const std::vector<Entry>* list_of(std::uint16_t instance_id) const {
-    const std::uint32_t slot = slot_of_[instance_id];
-    return slot == kUnused ? nullptr : &lists_[slot];
-  }
-
-  // A list only for the ids that occur: a log uses a few hundred of the 65536, and a small log
-  // should not pay for the rest.
-  std::vector<std::uint32_t> slot_of_;      // instance id -> position in lists_, or kUnused
-  std::vector<std::vector<Entry>> lists_;   // in order of the ids' first appearance
+  // Per instance id, where its entries begin in entries_, and after the last id the end of them
+  // all (65537 values, empty until built): an id's entries end where the next id's begin. The
+  // lists lie one after another in id order, so a look-up reads two neighbouring offsets and
+  // then the entries, nothing in between (resolving runs per event in several passes, mostly
+  // missing the cache). Offsets fit 32 bits: 2^32 entries of 16 bytes would not fit in memory.
+  std::vector<std::uint32_t> starts_;
+  std::vector<Entry> entries_;
   std::vector<AgentFirstSeen> first_seen_;  // sorted by agent, one entry per agent
 };
 
