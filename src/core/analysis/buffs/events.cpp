@@ -206,25 +206,24 @@ void StackHistory::collect(const evtc::CombatEvent& e, bool new_encoding, bool b
 
 void StackHistory::correct(BuffEventList& list) {
   if (applications.empty()) return;
-  const auto eligible = [](const BuffEvent& b) {
-    if (b.kind != BuffEventKind::RemoveSingle) return false;
-    const BuffStackInfo* info = find_buff_stack(b.buff_id);
-    return info && (info->kind == 5 || ((info->kind == 3 || info->kind == 4) && b.value == kUnknownRemaining));
-  };
-  // Each removal is corrected on its own, so the events are visited id by id.
-  const auto for_each_event = [&list](auto&& f) {
-    for (const auto& runs : list.runs) {
-      for (const BuffEventRun run : runs) {
-        for (BuffEvent& b : run) f(b);
+  // Each removal is corrected on its own, so the events are visited id by id, and only the ids
+  // whose removals can be corrected: the buff's kind is looked up once per id, not per event.
+  const auto for_each_eligible = [&list](auto&& f) {
+    for (std::size_t i = 0; i < list.ids.size(); ++i) {
+      if (!corrected_kind(list.ids[i])) continue;
+      // Every single removal of kind 5 is replayed; of kinds 3 and 4, those with the sentinel.
+      const bool every_removal = find_buff_stack(list.ids[i])->kind == 5;
+      for (const BuffEventRun run : list.runs[i]) {
+        for (BuffEvent& b : run) {
+          if (b.kind == BuffEventKind::RemoveSingle && (every_removal || b.value == kUnknownRemaining)) f(b);
+        }
       }
     }
   };
   // Only the stacks that such a removal names are replayed: their history is kept and sorted,
   // the rest (most of it, in a big fight) is dropped unsorted.
   std::vector<StackKey> replayed;
-  for_each_event([&](const BuffEvent& b) {
-    if (eligible(b)) replayed.push_back({b.buff_id, b.target, b.stack_id});
-  });
+  for_each_eligible([&](const BuffEvent& b) { replayed.push_back({b.buff_id, b.target, b.stack_id}); });
   if (replayed.empty()) return;
   std::sort(replayed.begin(), replayed.end());
   replayed.erase(std::unique(replayed.begin(), replayed.end()), replayed.end());
@@ -241,8 +240,7 @@ void StackHistory::correct(BuffEventList& list) {
   sort_by_key_then_time(applications);
   sort_by_key_then_time(changes);
 
-  for_each_event([&](BuffEvent& b) {
-    if (!eligible(b)) return;
+  for_each_eligible([&](BuffEvent& b) {
     const StackKey key{b.buff_id, b.target, b.stack_id};
     const auto apps = records_of(applications, key);
     // The latest application at or before the removal (equal times: the later one in the log).
