@@ -1,7 +1,6 @@
 #include "analysis/buffs/target_conditions.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -22,12 +21,6 @@ struct Change {
 struct NamedChange {
   std::uint32_t name;
   Change change;
-};
-
-// Stack changes of one (enemy, condition): from every source, and per applying player's name.
-struct Changes {
-  std::vector<Change> total;
-  std::vector<NamedChange> by_name;
 };
 
 // Sums changes sorted by time into a step series relative to the log start. Several changes at
@@ -121,64 +114,66 @@ report::TargetConditions compute_target_conditions(std::span<const evtc::CombatE
   const std::span<const std::uint32_t> conditions = ids.ids();
   const GroupedBuffEvents groups = group_buff_events(list, conditions, agent_rank, agents.size(), &actors);
 
-  const CapacityMap& capacities = list.capacities;
   const std::int64_t end_time = std::int64_t(events.back().time);
-  const PlayerNames names = player_names(context);
-  // One record per (enemy index, condition position) that any agent of the enemy carried.
-  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> record_of(actors.enemy_keys.size() * conditions.size(), kNone);
-  std::vector<Changes> records;
-  for (std::size_t a = 0; a < agents.size(); ++a) {
-    for (std::size_t k = 0; k < conditions.size(); ++k) {
-      const std::span<const BuffEvent> group = groups.of(a, k);
-      if (group.empty()) continue;
-      const std::uint32_t enemy = *actors.enemy(agents[a]);
-      const CapacityAndKind ck = capacity_and_kind(conditions[k], capacities);
-      const AttributedStacks stacks = simulate_attributed(group, ck.capacity, ck.intensity, end_time);
-      if (stacks.segments.empty()) continue;
-      std::uint32_t& record = record_of[enemy * conditions.size() + k];
-      if (record == kNone) {
-        record = std::uint32_t(records.size());
-        records.emplace_back();
-      }
-      Changes& c = records[record];
-      for (const ActiveSegment& s : stacks.segments) {
-        c.total.push_back({s.from, +1});
-        c.total.push_back({s.to, -1});
-        if (const std::uint32_t* p = actors.player(s.source)) {
-          const std::uint32_t name = names.rank_of[*p];
-          c.by_name.push_back({name, {s.from, +1}});
-          c.by_name.push_back({name, {s.to, -1}});
-        }
-      }
-    }
-  }
-
   const std::uint64_t log_start = events.front().time;
+  const PlayerNames names = player_names(context);
+  std::vector<CapacityAndKind> stacking;
+  for (const std::uint32_t id : conditions) stacking.push_back(capacity_and_kind(id, list.capacities));
+  // The agents ranked by enemy, in address order within one: each (enemy, condition) gathers the
+  // changes of all its agents into lists reused throughout, and is done before the next.
+  std::vector<std::uint32_t> by_enemy;  // agent ranks
+  std::vector<std::uint32_t> enemy_of;  // per agent rank
+  for (std::size_t a = 0; a < agents.size(); ++a) {
+    by_enemy.push_back(std::uint32_t(a));
+    enemy_of.push_back(*actors.enemy(agents[a]));
+  }
+  std::stable_sort(by_enemy.begin(), by_enemy.end(),
+                   [&](std::uint32_t x, std::uint32_t y) { return enemy_of[x] < enemy_of[y]; });
+  std::vector<Change> total_changes;
+  std::vector<NamedChange> named_changes;
   const auto plain = [](const Change& c) -> const Change& { return c; };
   const auto named = [](const NamedChange& c) -> const Change& { return c.change; };
-  for (std::size_t enemy = 0; enemy < actors.enemy_keys.size(); ++enemy) {
+  for (auto first = by_enemy.begin(); first != by_enemy.end();) {
+    const std::uint32_t enemy = enemy_of[*first];
+    const auto last = std::find_if(first, by_enemy.end(), [&](std::uint32_t a) { return enemy_of[a] != enemy; });
     for (std::size_t k = 0; k < conditions.size(); ++k) {
-      const std::uint32_t record = record_of[enemy * conditions.size() + k];
-      if (record == kNone) continue;
-      Changes& c = records[record];
-      std::sort(c.total.begin(), c.total.end(), [](const Change& x, const Change& y) { return x.time < y.time; });
-      ConditionSeries total = to_series(c.total.begin(), c.total.end(), plain, log_start);
+      total_changes.clear();
+      named_changes.clear();
+      for (auto a = first; a != last; ++a) {
+        const std::span<const BuffEvent> group = groups.of(*a, k);
+        if (group.empty()) continue;
+        const AttributedStacks stacks = simulate_attributed(group, stacking[k].capacity, stacking[k].intensity, end_time);
+        for (const ActiveSegment& s : stacks.segments) {
+          total_changes.push_back({s.from, +1});
+          total_changes.push_back({s.to, -1});
+          if (const std::uint32_t* p = actors.player(s.source)) {
+            const std::uint32_t name = names.rank_of[*p];
+            named_changes.push_back({name, {s.from, +1}});
+            named_changes.push_back({name, {s.to, -1}});
+          }
+        }
+      }
+      if (total_changes.empty()) continue;
+      std::sort(total_changes.begin(), total_changes.end(),
+                [](const Change& x, const Change& y) { return x.time < y.time; });
+      ConditionSeries total = to_series(total_changes.begin(), total_changes.end(), plain, log_start);
       if (total.size() <= 1) continue;  // never carried a stack
       report::ConditionStates states;
       states.total = std::move(total);
       // Players are told apart by character name; two actors of one name share a series.
-      std::sort(c.by_name.begin(), c.by_name.end(), [](const NamedChange& x, const NamedChange& y) {
+      std::sort(named_changes.begin(), named_changes.end(), [](const NamedChange& x, const NamedChange& y) {
         return x.name != y.name ? x.name < y.name : x.change.time < y.change.time;
       });
-      for (auto run = c.by_name.begin(); run != c.by_name.end();) {
-        const auto run_end = std::find_if(run, c.by_name.end(), [&](const NamedChange& x) { return x.name != run->name; });
+      for (auto run = named_changes.begin(); run != named_changes.end();) {
+        const auto run_end =
+            std::find_if(run, named_changes.end(), [&](const NamedChange& x) { return x.name != run->name; });
         ConditionSeries series = to_series(run, run_end, named, log_start);
         if (series.size() > 1) states.by_source.emplace_hint(states.by_source.end(), *names.names[run->name], std::move(series));
         run = run_end;
       }
       result[actors.enemy_keys[enemy]].emplace(conditions[k], std::move(states));
     }
+    first = last;
   }
   return result;
 }

@@ -24,7 +24,7 @@ struct CapacityAndKind {
   bool intensity;
 };
 // The log's own capacity for the condition when it states one, else the catalog's. Only ever
-// called with a catalogued id; anything else is a fault in the caller and stops the process.
+// called with a catalogued id; anything else is a fault in the caller (std::logic_error).
 CapacityAndKind capacity_and_kind(std::uint32_t condition_id, const CapacityMap& capacities);
 
 // Step series start with (0, 0); consecutive points differ in time and in count.
