@@ -534,6 +534,8 @@ class CollectorPause {
 
 PyObject* to_python(tessar::json::Value& tree) {
   CollectorPause pause;
+  // The tree is dropped as it is converted while the generated parts of it are being made.
+  tessar::json::BlockReuse reuse;
   Converter converter;
   return converter.convert(tree);
 }

@@ -1,6 +1,8 @@
 #include "json/value.hpp"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 namespace tessar::json {
 
@@ -11,10 +13,59 @@ bool key_less(const Object::Entry& e, std::string_view key) {
 }
 }  // namespace
 
+namespace entry_blocks {
+namespace {
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// The blocks kept on this thread, as a list threaded through the blocks themselves.
+struct Kept {
+  FreeBlock* head = nullptr;
+  std::size_t count = 0;
+  int spans = 0;  // BlockReuse objects alive on this thread
+
+  void release() noexcept {
+    while (head) ::operator delete(std::exchange(head, head->next));
+    count = 0;
+  }
+};
+thread_local Kept kept;
+
+// Enough for the objects of the largest player or target, which are dropped before the next one
+// is made; beyond it a block goes back to the general allocator.
+constexpr std::size_t kMaxKept = std::size_t(1) << 14;
+
+}  // namespace
+
+void* take(std::size_t bytes) {
+  if (bytes == kEntries * sizeof(Object::Entry) && kept.head) {
+    --kept.count;
+    return std::exchange(kept.head, kept.head->next);
+  }
+  return ::operator new(bytes);
+}
+
+void give(void* block, std::size_t bytes) noexcept {
+  if (bytes == kEntries * sizeof(Object::Entry) && kept.spans > 0 && kept.count < kMaxKept) {
+    kept.head = ::new (block) FreeBlock{kept.head};
+    ++kept.count;
+    return;
+  }
+  ::operator delete(block);
+}
+
+}  // namespace entry_blocks
+
+BlockReuse::BlockReuse() { ++entry_blocks::kept.spans; }
+
+BlockReuse::~BlockReuse() {
+  if (--entry_blocks::kept.spans == 0) entry_blocks::kept.release();
+}
+
 void Object::set(Key key, Value&& value) {
-  // Growing one entry at a time from nothing moves every entry several times over, and the
-  // result's records mostly hold a handful to a few dozen keys.
-  if (entries_.capacity() == 0) entries_.reserve(8);
+  if (entries_.capacity() == 0) entries_.reserve(entry_blocks::kEntries);
   if (!unsorted_ && !entries_.empty() && !(entries_.back().first.view() < key.view())) unsorted_ = true;
   entries_.emplace_back(std::move(key), std::move(value));
 }
@@ -28,7 +79,7 @@ void Object::sort_entries() const {
     const int c = entries_[a].first.view().compare(entries_[b].first.view());
     return c != 0 ? c < 0 : a < b;
   });
-  std::vector<Entry> sorted;
+  Entries sorted;
   sorted.reserve(entries_.size());
   for (std::uint32_t i : order) {
     Entry& e = entries_[i];

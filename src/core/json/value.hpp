@@ -52,19 +52,58 @@ class Key {
   bool owned_ = false;
 };
 
+// Where objects keep their entries. A result holds hundreds of thousands of small objects, made
+// and dropped in bursts while it is converted: given back to the general allocator one by one,
+// their blocks are merged with their freed neighbours and split again for the next object. While
+// a BlockReuse is alive on a thread, the blocks of a new object's first size that are freed on
+// that thread are kept and handed out again instead; other sizes, and every block outside such a
+// span, go to operator new and delete as usual, so a block may be freed anywhere.
+namespace entry_blocks {
+// The entries a new object makes room for: most of the result's objects hold a handful to a few
+// dozen keys, and growing one entry at a time from nothing would move every entry several times.
+inline constexpr std::size_t kEntries = 8;
+void* take(std::size_t bytes);
+void give(void* block, std::size_t bytes) noexcept;
+}  // namespace entry_blocks
+
+template <class T>
+struct EntryAllocator {
+  using value_type = T;
+  EntryAllocator() = default;
+  template <class U>
+  EntryAllocator(const EntryAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(entry_blocks::take(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { entry_blocks::give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const EntryAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// Keeps freed object blocks for reuse on this thread while alive (spans may nest); the last one
+// to end releases what is kept.
+class BlockReuse {
+ public:
+  BlockReuse();
+  BlockReuse(const BlockReuse&) = delete;
+  BlockReuse& operator=(const BlockReuse&) = delete;
+  ~BlockReuse();
+};
+
 class Object {
  public:
   using Entry = std::pair<Key, Value>;
+  using Entries = std::vector<Entry, EntryAllocator<Entry>>;
 
   // Inserts or replaces `key`; the entries are read sorted by key bytes.
   void set(Key key, Value&& value);
   const Value* find(std::string_view key) const;
-  const std::vector<Entry>& entries() const {
+  const Entries& entries() const {
     settle();
     return entries_;
   }
   // Values may be changed in place (the keys may not: they keep the order).
-  std::vector<Entry>& entries() {
+  Entries& entries() {
     settle();
     return entries_;
   }
@@ -80,7 +119,7 @@ class Object {
   }
   void sort_entries() const;
 
-  mutable std::vector<Entry> entries_;
+  mutable Entries entries_;
   mutable bool unsorted_ = false;
 };
 
