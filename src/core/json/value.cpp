@@ -13,59 +13,88 @@ bool key_less(const Object::Entry& e, std::string_view key) {
 }
 }  // namespace
 
-namespace entry_blocks {
+namespace blocks {
 namespace {
 
 struct FreeBlock {
   FreeBlock* next;
 };
 
-// The blocks kept on this thread, as a list threaded through the blocks themselves.
+// The blocks of one size kept on this thread, as a list threaded through the blocks themselves.
 struct Kept {
   FreeBlock* head = nullptr;
   std::size_t count = 0;
-  int spans = 0;  // BlockReuse objects alive on this thread
 
   void release() noexcept {
     while (head) ::operator delete(std::exchange(head, head->next));
     count = 0;
   }
 };
-thread_local Kept kept;
 
-// Enough for the objects of the largest player or target, which are dropped before the next one
-// is made; beyond it a block goes back to the general allocator.
+struct Reuse {
+  Kept one_value;     // one-element arrays
+  Kept object_start;  // objects' first blocks
+  int spans = 0;      // BlockReuse objects alive on this thread
+
+  Kept* kept_for(std::size_t bytes) {
+    if (bytes == sizeof(Value)) return &one_value;
+    if (bytes == kObjectEntries * sizeof(Object::Entry)) return &object_start;
+    return nullptr;
+  }
+};
+thread_local Reuse reuse;
+
+// Enough for the largest player or target, whose tree is dropped before the next one is made;
+// beyond it a block goes back to the general allocator.
 constexpr std::size_t kMaxKept = std::size_t(1) << 14;
+
+// Under the sanitizers every block goes back at once, so that a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeep = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeep = false;
+#else
+constexpr bool kKeep = true;
+#endif
+#else
+constexpr bool kKeep = true;
+#endif
 
 }  // namespace
 
 void* take(std::size_t bytes) {
-  if (bytes == kEntries * sizeof(Object::Entry) && kept.head) {
-    --kept.count;
-    return std::exchange(kept.head, kept.head->next);
+  Kept* k = reuse.kept_for(bytes);
+  if (k && k->head) {
+    --k->count;
+    return std::exchange(k->head, k->head->next);
   }
   return ::operator new(bytes);
 }
 
 void give(void* block, std::size_t bytes) noexcept {
-  if (bytes == kEntries * sizeof(Object::Entry) && kept.spans > 0 && kept.count < kMaxKept) {
-    kept.head = ::new (block) FreeBlock{kept.head};
-    ++kept.count;
+  Kept* k = kKeep && reuse.spans > 0 ? reuse.kept_for(bytes) : nullptr;
+  if (k && k->count < kMaxKept) {
+    k->head = ::new (block) FreeBlock{k->head};
+    ++k->count;
     return;
   }
   ::operator delete(block);
 }
 
-}  // namespace entry_blocks
+}  // namespace blocks
 
-BlockReuse::BlockReuse() { ++entry_blocks::kept.spans; }
+BlockReuse::BlockReuse() { ++blocks::reuse.spans; }
 
 BlockReuse::~BlockReuse() {
-  if (--entry_blocks::kept.spans == 0) entry_blocks::kept.release();
+  if (--blocks::reuse.spans == 0) {
+    blocks::reuse.one_value.release();
+    blocks::reuse.object_start.release();
+  }
 }
 
 void Object::set(Key key, Value&& value) {
-  if (entries_.capacity() == 0) entries_.reserve(entry_blocks::kEntries);
+  if (entries_.capacity() == 0) entries_.reserve(blocks::kObjectEntries);
   if (!unsorted_ && !entries_.empty() && !(entries_.back().first.view() < key.view())) unsorted_ = true;
   entries_.emplace_back(std::move(key), std::move(value));
 }

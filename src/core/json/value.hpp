@@ -11,8 +11,47 @@
 
 namespace tessar::json {
 
+// Where arrays and objects keep their elements. A result holds hundreds of thousands of small
+// objects and one-element arrays (one per fight phase), made and dropped in bursts while it is
+// converted: given back to the general allocator one by one, their blocks are merged with their
+// freed neighbours and split again for the next player's. While a BlockReuse is alive on a
+// thread, freed blocks of those two sizes (one value; an object's first eight entries) are kept
+// and handed out again instead; other sizes, and every block outside such a span, go to operator
+// new and delete as usual, so a block may be freed anywhere.
+namespace blocks {
+// The entries a new object makes room for: most of the result's objects hold a handful to a few
+// dozen keys, and growing one entry at a time from nothing would move every entry several times.
+inline constexpr std::size_t kObjectEntries = 8;
+void* take(std::size_t bytes);
+void give(void* block, std::size_t bytes) noexcept;
+}  // namespace blocks
+
+template <class T>
+struct BlockAllocator {
+  using value_type = T;
+  BlockAllocator() = default;
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(blocks::take(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { blocks::give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const BlockAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// Keeps freed blocks for reuse on this thread while alive (spans may nest); the last one to end
+// releases what is kept.
+class BlockReuse {
+ public:
+  BlockReuse();
+  BlockReuse(const BlockReuse&) = delete;
+  BlockReuse& operator=(const BlockReuse&) = delete;
+  ~BlockReuse();
+};
+
 struct Value;
-using Array = std::vector<Value>;
+using Array = std::vector<Value, BlockAllocator<Value>>;
 
 // An object's key. Nearly every key is a string literal of the program: it is kept by address,
 // with no copy, and a reader may remember what it made of it by that address. Text made at run
@@ -52,48 +91,10 @@ class Key {
   bool owned_ = false;
 };
 
-// Where objects keep their entries. A result holds hundreds of thousands of small objects, made
-// and dropped in bursts while it is converted: given back to the general allocator one by one,
-// their blocks are merged with their freed neighbours and split again for the next object. While
-// a BlockReuse is alive on a thread, the blocks of a new object's first size that are freed on
-// that thread are kept and handed out again instead; other sizes, and every block outside such a
-// span, go to operator new and delete as usual, so a block may be freed anywhere.
-namespace entry_blocks {
-// The entries a new object makes room for: most of the result's objects hold a handful to a few
-// dozen keys, and growing one entry at a time from nothing would move every entry several times.
-inline constexpr std::size_t kEntries = 8;
-void* take(std::size_t bytes);
-void give(void* block, std::size_t bytes) noexcept;
-}  // namespace entry_blocks
-
-template <class T>
-struct EntryAllocator {
-  using value_type = T;
-  EntryAllocator() = default;
-  template <class U>
-  EntryAllocator(const EntryAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(entry_blocks::take(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { entry_blocks::give(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const EntryAllocator<U>&) const noexcept {
-    return true;
-  }
-};
-
-// Keeps freed object blocks for reuse on this thread while alive (spans may nest); the last one
-// to end releases what is kept.
-class BlockReuse {
- public:
-  BlockReuse();
-  BlockReuse(const BlockReuse&) = delete;
-  BlockReuse& operator=(const BlockReuse&) = delete;
-  ~BlockReuse();
-};
-
 class Object {
  public:
   using Entry = std::pair<Key, Value>;
-  using Entries = std::vector<Entry, EntryAllocator<Entry>>;
+  using Entries = std::vector<Entry, BlockAllocator<Entry>>;
 
   // Inserts or replaces `key`; the entries are read sorted by key bytes.
   void set(Key key, Value&& value);
