@@ -315,9 +315,14 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events,
   using namespace evtc::kinds;
   std::uint64_t last_src = 0;
   const Owner* source = lookup(0);
-  for (std::uint32_t pos : state_changes.of_any({kChangeUp, kChangeDead, kChangeDown, kSpawn, kDespawn, kPosition,
-                                                 kVelocity, kFacing})) {
-    const evtc::CombatEvent& e = events[pos];
+  const std::vector<std::uint32_t> positions =
+      state_changes.of_any({kChangeUp, kChangeDead, kChangeDown, kSpawn, kDespawn, kPosition, kVelocity, kFacing});
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    // The events lie spread over the whole table: each is asked for a few ahead, or nearly every
+    // one would be a cache miss waited for.
+    constexpr std::size_t kAhead = 16;
+    if (k + kAhead < positions.size()) __builtin_prefetch(&events[positions[k + kAhead]]);
+    const evtc::CombatEvent& e = events[positions[k]];
     if (!evtc::within_reach(window, e.time)) continue;
     if (e.src_agent != last_src) {
       last_src = e.src_agent;
