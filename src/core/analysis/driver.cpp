@@ -10,6 +10,7 @@
 #include "analysis/damage/engagement.hpp"
 #include "analysis/damage_mods/damage_mods.hpp"
 #include "analysis/downs/downs.hpp"
+#include "analysis/ei_hit_passes.hpp"
 #include "analysis/input.hpp"
 #include "analysis/replay/replay_events.hpp"
 #include "analysis/series/rotation.hpp"
@@ -88,6 +89,8 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   }
   std::optional<ReplayEventScan> replay_events;
   if (facts && options.replay && ReplayEventScan::sides_agree(context)) replay_events.emplace(context, events);
+  std::optional<EiHitPasses> ei_hits;
+  if (facts && (options.skill_damage || options.timeseries)) ei_hits.emplace(in, options);
   std::vector<std::uint32_t> down_events;
   std::vector<std::uint32_t> block_buffer;
   constexpr std::size_t kBlock = 4096;
@@ -109,8 +112,10 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
       per_target->scan(in, sorted.damage);
     }
     if (replay_events) replay_events->scan(events, sides, block.begin, block.end);
+    if (ei_hits) ei_hits->scan(in, block);
   }
   if (replay_events) shared.replay_events = std::move(*replay_events).finish();
+  if (ei_hits) shared.ei_hits = std::move(*ei_hits).finish();
   // Every skill that the players' skill tables or rotations list gets a skill-map entry, whether
   // or not the flags keep those blocks.
   std::set<std::uint32_t> skill_ids = damage.finish(in, players);

@@ -14,9 +14,9 @@ namespace tessar::analysis {
 
 // `buffs` is the call's buff event list; with `timeseries` it must track the condition ids. It is
 // released as soon as the enemies' condition states are built. `facts`: what the Report's passes
-// handed on.
+// handed on; the records gathered for the supplements are moved out of it.
 report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
                                            const evtc::InstanceHistory& history, const AnalysisOptions& options,
-                                           BuffEventList buffs, const LogFacts& facts);
+                                           BuffEventList buffs, LogFacts& facts);
 
 }  // namespace tessar::analysis

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "analysis/actors/actors.hpp"
+#include "analysis/ei_hit_passes.hpp"
 #include "analysis/replay/replay_events.hpp"
 #include "analysis/support/healing.hpp"
 
@@ -14,6 +15,7 @@ struct LogFacts {
   TeamContext team;
   HealRecords heals;
   std::optional<ReplayEvents> replay_events;  // with the replay, when the events' sides name its actors
+  EiHits ei_hits;  // with skill_damage or timeseries
 };
 
 }  // namespace tessar::analysis

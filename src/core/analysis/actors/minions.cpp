@@ -52,14 +52,15 @@ std::uint32_t MinionSummary::group_of(std::uint64_t agent, std::uint32_t entry) 
   return group;
 }
 
-void MinionSummary::scan(std::span<const evtc::CombatEvent* const> hits) {
+void MinionSummary::scan(std::span<const evtc::CombatEvent> events, std::span<const std::uint32_t> hits) {
   if (minion_.size() == 0) return;
   // The block's hits are keyed first and counted after, so that the records are fetched ahead.
   pending_.clear();
-  for (const evtc::CombatEvent* e : hits) {
-    const std::uint32_t* entry = minion_.find(e->dst_agent);
+  for (const std::uint32_t i : hits) {
+    const evtc::CombatEvent& e = events[i];
+    const std::uint32_t* entry = minion_.find(e.dst_agent);
     if (!entry) continue;
-    pending_.push_back(Keyed<evtc::CombatEvent>{pair_key(group_of(e->dst_agent, *entry), e->skill_id), e});
+    pending_.push_back(Keyed<evtc::CombatEvent>{pair_key(group_of(e.dst_agent, *entry), e.skill_id), &e});
   }
   skills_.update(pending_, [&](report::MinionSkillDamage& skill, const Keyed<evtc::CombatEvent>& h) {
     skill.skill_id = h.item->skill_id;

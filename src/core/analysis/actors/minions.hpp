@@ -19,13 +19,13 @@ namespace tessar::analysis {
 
 // Minions are told apart by owner, name and species: one player's three clones of one name are
 // one entry. The owners are found first, by a scan of their own (any event may be the first to
-// name a minion's master); the hits are then read block by block, as the EI supplements' scan
+// name a minion's master); the hits are then read block by block, as the driver's block loop
 // hands them out.
 class MinionSummary {
  public:
   MinionSummary(const evtc::ParsedLog& log, const ActorLookups& actors, const evtc::InstanceHistory& history);
-  // One block's events that evtc::is_distribution_hit keeps, in order.
-  void scan(std::span<const evtc::CombatEvent* const> hits);
+  // One block's events that evtc::is_distribution_hit keeps, as ascending positions in `events`.
+  void scan(std::span<const evtc::CombatEvent> events, std::span<const std::uint32_t> hits);
   // Per player index, its minions in ascending (name, species).
   std::vector<std::vector<report::MinionEntry>> finish() const;
 

@@ -7,29 +7,28 @@
 
 namespace tessar::analysis {
 
-EiDistributionPass::EiDistributionPass(bool new_encoding, const ActorLookups& actors, const TeamContext& team,
-                                       const evtc::InstanceHistory& history)
-    : new_encoding_(new_encoding), actors_(actors), team_(team), history_(history), ranks_(rank_enemies(actors)),
-      pairs_(actors.player_keys.size(), ranks_.key.size()) {}
+EiDistributionPass::EiDistributionPass(const AnalysisInput& in)
+    : new_encoding_(in.new_encoding),
+      players_(in.actors.player_keys.size()),
+      ranks_(rank_enemies(in.actors)),
+      pairs_(players_, ranks_.key.size()) {}
 
-void EiDistributionPass::scan(std::span<const evtc::CombatEvent* const> hits) {
+void EiDistributionPass::scan(const AnalysisInput& in, std::span<const std::uint32_t> hits) {
   // The block's hits are keyed first and counted after, so that the records are fetched ahead.
   pending_.clear();
-  for (const evtc::CombatEvent* e : hits) {
-    const std::uint32_t* enemy = actors_.enemy(e->dst_agent);
-    if (!enemy) continue;
-    EventSides s;
-    s.dst_enemy = std::int32_t(*enemy);
-    if (const std::uint32_t* p = actors_.player(e->src_agent)) s.src_player = std::int32_t(*p);
+  for (const std::uint32_t i : hits) {
+    const EventSides& s = in.sides[i];
+    if (s.dst_enemy == kNoActor) continue;
+    const evtc::CombatEvent& e = in.events[i];
     std::uint32_t player;
     if (s.src_player != kNoActor) {
       player = std::uint32_t(s.src_player);
-    } else if (auto master = minion_master_of(*e, s, actors_, team_, history_)) {
+    } else if (auto master = minion_master_of(e, s, in.actors, in.team, in.history)) {
       player = *master;
     } else {
       continue;
     }
-    pending_.push_back(Keyed<evtc::CombatEvent>{pair_key(pairs_.number(player, ranks_.rank[s.dst_enemy]), e->skill_id), e});
+    pending_.push_back(Keyed<evtc::CombatEvent>{pair_key(pairs_.number(player, ranks_.rank[s.dst_enemy]), e.skill_id), &e});
   }
   counts_.update(pending_, [&](report::SkillHitCounts& c, const Keyed<evtc::CombatEvent>& h) {
     count_outcome(c, *h.item, new_encoding_);
@@ -50,7 +49,7 @@ std::vector<std::vector<report::TargetHitCounts>> EiDistributionPass::finish() c
   std::sort(rows.begin(), rows.end(),
             [](const Row& a, const Row& b) { return std::tie(a.pair, a.skill_id) < std::tie(b.pair, b.skill_id); });
 
-  std::vector<std::vector<report::TargetHitCounts>> out(actors_.player_keys.size());
+  std::vector<std::vector<report::TargetHitCounts>> out(players_);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::vector<report::TargetHitCounts>& targets = out[key_high(rows[i].pair)];
     if (i == 0 || rows[i].pair != rows[i - 1].pair) targets.push_back(report::TargetHitCounts{ranks_.key[key_low(rows[i].pair)], {}});

@@ -7,27 +7,25 @@
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/damage/damage.hpp"
+#include "analysis/input.hpp"
 #include "report/ei_supplements.hpp"
 #include "util/keyed_values.hpp"
 
 namespace tessar::analysis {
 
-// Reads the hits block by block, as the EI supplements' scan hands them out. The player's own hits
+// Reads the hits block by block, as the driver's block loop hands them out. The player's own hits
 // and those the minion rule credits to it count.
 class EiDistributionPass {
  public:
-  EiDistributionPass(bool new_encoding, const ActorLookups& actors, const TeamContext& team,
-                     const evtc::InstanceHistory& history);
-  // One block's events that evtc::is_distribution_hit keeps, in order.
-  void scan(std::span<const evtc::CombatEvent* const> hits);
+  explicit EiDistributionPass(const AnalysisInput& in);
+  // One block's events that evtc::is_distribution_hit keeps, as ascending positions in the table.
+  void scan(const AnalysisInput& in, std::span<const std::uint32_t> hits);
   // Per player index: one entry per enemy in ascending actor key.
   std::vector<std::vector<report::TargetHitCounts>> finish() const;
 
  private:
   bool new_encoding_;
-  const ActorLookups& actors_;
-  const TeamContext& team_;
-  const evtc::InstanceHistory& history_;
+  std::size_t players_;
   EnemyRanks ranks_;
   PairNumbers pairs_;
   KeyedValues<report::SkillHitCounts> counts_;  // (pair number, skill)

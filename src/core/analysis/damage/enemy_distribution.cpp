@@ -22,20 +22,21 @@ Decision decide(const evtc::CombatEvent& e, bool new_encoding) {
 
 }  // namespace
 
-void EnemyDistributionPass::scan(std::span<const evtc::CombatEvent* const> hits) {
+void EnemyDistributionPass::scan(const AnalysisInput& in, std::span<const std::uint32_t> hits) {
   // The block's counted hits are keyed first and counted after, so that the records are fetched
   // ahead; the few that only make a record make it at once.
   pending_.clear();
-  for (const evtc::CombatEvent* e : hits) {
-    const Decision d = decide(*e, new_encoding_);
+  for (const std::uint32_t i : hits) {
+    const std::int32_t enemy = in.sides[i].src_enemy;
+    if (enemy == kNoActor) continue;
+    const evtc::CombatEvent& e = in.events[i];
+    const Decision d = decide(e, new_encoding_);
     if (!d.create) continue;
-    const std::uint32_t* enemy = actors_.enemy(e->src_agent);
-    if (!enemy) continue;
-    const std::uint64_t key = pair_key(ranks_.rank[*enemy], e->skill_id);
+    const std::uint64_t key = pair_key(ranks_.rank[std::size_t(enemy)], e.skill_id);
     if (d.count) {
-      pending_.push_back(Keyed<evtc::CombatEvent>{key, e});
+      pending_.push_back(Keyed<evtc::CombatEvent>{key, &e});
     } else {
-      skills_.at(key).skill_id = e->skill_id;
+      skills_.at(key).skill_id = e.skill_id;
     }
   }
   skills_.update(pending_, [&](report::EnemySkillDamage& s, const Keyed<evtc::CombatEvent>& h) {

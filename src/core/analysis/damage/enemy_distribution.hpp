@@ -7,26 +7,27 @@
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/damage/damage.hpp"
+#include "analysis/input.hpp"
 #include "evtc/event.hpp"
 #include "report/ei_supplements.hpp"
 #include "util/keyed_values.hpp"
 
 namespace tessar::analysis {
 
-// Reads the events block by block, as the EI supplements' scan hands them out.
+// Reads the events block by block, as the driver's block loop hands them out.
 class EnemyDistributionPass {
  public:
-  EnemyDistributionPass(bool new_encoding, const ActorLookups& actors)
-      : new_encoding_(new_encoding), actors_(actors), ranks_(rank_enemies(actors)) {}
-  // One block's events of a counted kind (evtc::is_counted_kind) with a foe's iff, in order.
-  void scan(std::span<const evtc::CombatEvent* const> hits);
+  explicit EnemyDistributionPass(const AnalysisInput& in)
+      : new_encoding_(in.new_encoding), ranks_(rank_enemies(in.actors)) {}
+  // One block's events of a counted kind (evtc::is_counted_kind) with a foe's iff, as ascending
+  // positions in the table.
+  void scan(const AnalysisInput& in, std::span<const std::uint32_t> hits);
   // Per enemy actor key: its skills in ascending id. A skill that only blocked, evaded or similar
   // outcomes gives has a record with zero statistics.
   std::map<std::uint64_t, std::vector<report::EnemySkillDamage>> finish() const;
 
  private:
   bool new_encoding_;
-  const ActorLookups& actors_;
   EnemyRanks ranks_;
   // Records by (enemy rank, skill) in a flat table: a hit costs one hash probe, not two tree walks.
   KeyedValues<report::EnemySkillDamage> skills_;

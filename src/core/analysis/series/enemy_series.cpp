@@ -8,31 +8,30 @@
 
 namespace tessar::analysis {
 
-EnemySeriesPass::EnemySeriesPass(std::uint64_t log_start, std::uint64_t duration_ms,
-                                 const evtc::InstanceHistory& history, const ActorLookups& actors)
-    : log_start_(log_start),
-      length_(series_length(duration_ms)),
-      history_(history),
-      actors_(actors),
-      ranks_(rank_enemies(actors)),
+EnemySeriesPass::EnemySeriesPass(const AnalysisInput& in)
+    : log_start_(in.log_start),
+      length_(series_length(in.duration_ms)),
+      ranks_(rank_enemies(in.actors)),
       by_rank_(ranks_.key.size()) {}
 
-void EnemySeriesPass::scan(std::span<const evtc::CombatEvent* const> hits) {
+void EnemySeriesPass::scan(const AnalysisInput& in, std::span<const std::uint32_t> hits) {
   const std::size_t n = length_;
-  for (const evtc::CombatEvent* hit : hits) {
-    const evtc::CombatEvent& e = *hit;
+  for (const std::uint32_t i : hits) {
+    const evtc::CombatEvent& e = in.events[i];
     const std::uint64_t amount = evtc::damage_amount(e);
     if (amount == 0) continue;
     // The dealer: the enemy behind the source's master id, else the source itself.
-    const std::uint32_t* dealer = nullptr;
+    std::int32_t dealer = kNoActor;
     if (e.src_master_instance_id != 0) {
-      if (const auto master = history_.resolve(e.src_master_instance_id, e.time)) dealer = actors_.enemy(*master);
+      if (const auto master = in.history.resolve(e.src_master_instance_id, e.time)) {
+        if (const std::uint32_t* enemy = in.actors.enemy(*master)) dealer = std::int32_t(*enemy);
+      }
     }
-    if (!dealer) dealer = actors_.enemy(e.src_agent);
-    if (!dealer) continue;
+    if (dealer == kNoActor) dealer = in.sides[i].src_enemy;
+    if (dealer == kNoActor) continue;
     const std::size_t b = series_bucket(e.time, log_start_, n);
     if (b >= n) continue;
-    report::EnemySeries& s = by_rank_[ranks_.rank[*dealer]];
+    report::EnemySeries& s = by_rank_[ranks_.rank[std::size_t(dealer)]];
     if (s.damage.empty()) {
       s.damage.resize(n);
       s.power_damage.resize(n);

@@ -7,28 +7,27 @@
 
 #include "analysis/actors/actors.hpp"
 #include "analysis/damage/damage.hpp"
+#include "analysis/input.hpp"
 #include "evtc/event.hpp"
 #include "evtc/instance_history.hpp"
 #include "report/ei_supplements.hpp"
 
 namespace tessar::analysis {
 
-// Reads the events block by block, as the EI supplements' scan hands them out. A hit of an
+// Reads the events block by block, as the driver's block loop hands them out. A hit of an
 // enemy's minion counts for the enemy.
 class EnemySeriesPass {
  public:
-  EnemySeriesPass(std::uint64_t log_start, std::uint64_t duration_ms, const evtc::InstanceHistory& history,
-                  const ActorLookups& actors);
-  // One block's events of a counted kind (evtc::is_counted_kind) with a foe's iff, in order.
-  void scan(std::span<const evtc::CombatEvent* const> hits);
+  explicit EnemySeriesPass(const AnalysisInput& in);
+  // One block's events of a counted kind (evtc::is_counted_kind) with a foe's iff, as ascending
+  // positions in the table.
+  void scan(const AnalysisInput& in, std::span<const std::uint32_t> hits);
   // Per enemy actor key that dealt damage: cumulative damage and power damage per second.
   std::map<std::uint64_t, report::EnemySeries> finish();
 
  private:
   std::uint64_t log_start_;
   std::size_t length_;
-  const evtc::InstanceHistory& history_;
-  const ActorLookups& actors_;
   // Series by enemy rank (one per actor key), so a hit finds its series without a tree walk.
   EnemyRanks ranks_;
   std::vector<report::EnemySeries> by_rank_;
