@@ -112,7 +112,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
       per_target->scan(in, sorted.damage);
     }
     if (replay_events) replay_events->scan(events, sides, block.begin, block.end);
-    if (ei_hits) ei_hits->scan(in, block);
+    if (ei_hits) ei_hits->scan(in, sorted.damage);
   }
   if (replay_events) shared.replay_events = std::move(*replay_events).finish();
   if (ei_hits) shared.ei_hits = std::move(*ei_hits).finish();

@@ -13,21 +13,20 @@ EiHitPasses::EiHitPasses(const AnalysisInput& in, const AnalysisOptions& options
   }
 }
 
-void EiHitPasses::scan(const AnalysisInput& in, EventRange block) {
+void EiHitPasses::scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events) {
   // The block's events are sorted out once for all the passes, without a branch per event: the
   // kinds come in no order, and a test in each pass was a mispredicted branch in each. Every event
   // is written to both lists; only one that belongs advances its list's end.
-  const std::size_t size = block.end - block.begin;
-  if (hits_.size() < size) {
-    hits_.resize(size);
-    counted_.resize(size);
+  if (hits_.size() < damage_events.size()) {
+    hits_.resize(damage_events.size());
+    counted_.resize(damage_events.size());
   }
   std::size_t n_hits = 0, n_counted = 0;
-  for (std::size_t i = block.begin; i < block.end; ++i) {
+  for (const std::uint32_t i : damage_events) {
     const evtc::CombatEvent& e = in.events[i];
-    hits_[n_hits] = std::uint32_t(i);
+    hits_[n_hits] = i;
     n_hits += evtc::is_distribution_hit(e, in.new_encoding);
-    counted_[n_counted] = std::uint32_t(i);
+    counted_[n_counted] = i;
     n_counted += evtc::is_counted_kind(e) & (e.iff != 0);
   }
   const std::span<const std::uint32_t> hits(hits_.data(), n_hits), counted(counted_.data(), n_counted);

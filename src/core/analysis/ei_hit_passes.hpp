@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "analysis/actors/minions.hpp"
@@ -29,7 +30,9 @@ class EiHitPasses {
  public:
   // Only for a call with timeseries or skill_damage.
   EiHitPasses(const AnalysisInput& in, const AnalysisOptions& options);
-  void scan(const AnalysisInput& in, EventRange block);
+  // One block's countable damage events (sort_block_events): the buff applications it leaves out
+  // are neither hits nor damage that an enemy deals.
+  void scan(const AnalysisInput& in, std::span<const std::uint32_t> damage_events);
   EiHits finish() &&;
 
  private:
