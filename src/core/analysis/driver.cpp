@@ -89,6 +89,8 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   }
   std::optional<ReplayEventScan> replay_events;
   if (facts && options.replay && ReplayEventScan::sides_agree(context)) replay_events.emplace(context, events);
+  std::optional<ActivityScan> activity;
+  if (facts && !options.replay) activity.emplace(context.players.size(), events);
   std::optional<EiHitPasses> ei_hits;
   if (facts && (options.skill_damage || options.timeseries)) ei_hits.emplace(in, options);
   std::vector<std::uint32_t> down_events;
@@ -112,9 +114,11 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
       per_target->scan(in, sorted.damage);
     }
     if (replay_events) replay_events->scan(events, sides, block.begin, block.end);
+    if (activity) activity->scan(events, sides, block.begin, block.end);
     if (ei_hits) ei_hits->scan(in, sorted.damage);
   }
   if (replay_events) shared.replay_events = std::move(*replay_events).finish();
+  if (activity) shared.activity = activity->finish();
   if (ei_hits) shared.ei_hits = std::move(*ei_hits).finish();
   // Every skill that the players' skill tables or rotations list gets a skill-map entry, whether
   // or not the flags keep those blocks.

@@ -27,7 +27,7 @@ report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw
   if (options.replay) {
     s.replay = build_ei_replay(events, log.state_changes, context, std::move(facts.replay_events), s.activity);
   } else {
-    s.activity = build_activity_records(events, actors.player_alias, actors.player_keys.size());
+    s.activity = std::move(facts.activity);
   }
   if (!options.skill_damage && !options.timeseries) return s;
 

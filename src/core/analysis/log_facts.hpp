@@ -15,6 +15,7 @@ struct LogFacts {
   TeamContext team;
   HealRecords heals;
   std::optional<ReplayEvents> replay_events;  // with the replay, when the events' sides name its actors
+  std::vector<report::ActivityRecord> activity;  // without the replay, which gathers its own
   EiHits ei_hits;  // with skill_damage or timeseries
 };
 

@@ -14,20 +14,4 @@ std::vector<report::ActivityRecord> ActivityScan::finish() {
   return std::move(records_);
 }
 
-std::vector<report::ActivityRecord> build_activity_records(std::span<const evtc::CombatEvent> events,
-                                                           const AddressIndex& player_alias, std::size_t players) {
-  ActivityScan scan(players, events);
-  // Consecutive events often share a source (a burst of hits): its look-up is reused.
-  std::uint64_t last = 0;
-  const std::uint32_t* player = player_alias.find(0);
-  for (const evtc::CombatEvent& e : events) {
-    if (e.src_agent != last) {
-      last = e.src_agent;
-      player = player_alias.find(last);
-    }
-    if (player) scan.add(*player, e);
-  }
-  return scan.finish();
-}
-
 }  // namespace tessar::analysis

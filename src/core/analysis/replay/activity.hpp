@@ -4,10 +4,10 @@
 #include <span>
 #include <vector>
 
+#include "analysis/actors/actors.hpp"
 #include "analysis/replay/status_intervals.hpp"
 #include "evtc/event.hpp"
 #include "report/ei_supplements.hpp"
-#include "util/address_index.hpp"
 
 namespace tessar::analysis {
 
@@ -31,6 +31,15 @@ class ActivityScan {
     if (is_status_change(e.is_statechange)) changes_[player].push_back({t, e.is_statechange});
   }
 
+  // The events in [begin, end) by their resolved sides' source player (ActorLookups' `player_alias`,
+  // in which an address claimed by two player actors counts for the later).
+  void scan(std::span<const evtc::CombatEvent> events, std::span<const EventSides> sides, std::size_t begin,
+            std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (sides[i].src_player != kNoActor) add(std::uint32_t(sides[i].src_player), events[i]);
+    }
+  }
+
   // One record per player actor, in the fight context's order.
   std::vector<report::ActivityRecord> finish();
 
@@ -39,10 +48,5 @@ class ActivityScan {
   std::vector<report::ActivityRecord> records_;
   std::vector<std::vector<StatusChange>> changes_;
 };
-
-// The records from a scan of their own, by the players' addresses (ActorLookups' `player_alias`, in
-// which an address claimed by two player actors counts for the later).
-std::vector<report::ActivityRecord> build_activity_records(std::span<const evtc::CombatEvent> events,
-                                                           const AddressIndex& player_alias, std::size_t players);
 
 }  // namespace tessar::analysis
