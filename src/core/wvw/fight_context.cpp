@@ -116,17 +116,12 @@ std::vector<bool> engaged_by_squad(std::span<const evtc::CombatEvent> events, co
   }
   AddressIndex position;  // id -> its first position in `ids`
   for (std::size_t i = ids.size(); i-- > 0;) position.set(ids[i], std::uint32_t(i));
-  // Hits come in runs from one source on one target, so the last pair's answer is kept.
-  std::uint64_t last_src = 0, last_dst = 0;
-  bool have_last = false;
+  // The few ids asked about are looked up first: most foe events hit someone else, and one
+  // look-up then turns them away.
   for (const auto& e : events) {
     if (e.is_statechange != 0 || e.iff != kIffFoe) continue;
-    if (have_last && e.src_agent == last_src && e.dst_agent == last_dst) continue;  // already marked
-    have_last = true;
-    last_src = e.src_agent;
-    last_dst = e.dst_agent;
-    if (!squad.contains(e.src_agent)) continue;
-    if (const std::uint32_t* at = position.find(e.dst_agent)) engaged[*at] = true;
+    const std::uint32_t* at = position.find(e.dst_agent);
+    if (at && !engaged[*at] && squad.contains(e.src_agent)) engaged[*at] = true;
   }
   return engaged;
 }
