@@ -101,7 +101,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
     const BlockEvents sorted = sort_block_events(events, block, block_buffer);
     damage.scan(in, sorted.damage, players);
     engagement_pass.scan(in, sorted.damage);
-    compute_downs(in, block, players, down_events);
+    compute_downs(in, sorted, players, down_events);
     compute_cc(in, sorted, players);
     compute_support(in, sorted.other, players);
     compute_hit_stats(in, sorted.damage, players);

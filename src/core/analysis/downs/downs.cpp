@@ -1,33 +1,55 @@
 #include "analysis/downs/downs.hpp"
 
+#include <algorithm>
+
 namespace tessar::analysis {
 
 using namespace evtc::kinds;
 
-void compute_downs(const AnalysisInput& in, EventRange range, PlayerRecords players,
+namespace {
+
+// A combat record with the down or the killing-blow result.
+void add_down(const AnalysisInput& in, std::uint32_t i, PlayerRecords players, std::vector<std::uint32_t>& down_events) {
+  const evtc::CombatEvent& e = in.events[i];
+  const EventSides& s = in.sides[i];
+  // A down or kill of an enemy belongs to the player behind the source, pets included.
+  if (s.dst_enemy != kNoActor) {
+    if (const auto attacker = attacker_of(e, s, in.actors, in.history)) {
+      report::PlayerOut& p = players[*attacker];
+      ++(e.result == kResultDowned ? p.downs_dealt : p.kills_dealt);
+    }
+  }
+  // Going down counts whoever caused it, friend, foe or the world.
+  if (e.result == kResultDowned && s.dst_player != kNoActor) ++players[s.dst_player].downs_taken;
+  if (e.result == kResultDowned && (s.dst_enemy != kNoActor || s.dst_player != kNoActor)) down_events.push_back(i);
+}
+
+bool is_down_result(std::uint8_t result) { return result == kResultDowned || result == kResultKillingBlow; }
+
+}  // namespace
+
+void compute_downs(const AnalysisInput& in, const BlockEvents& block, PlayerRecords players,
                    std::vector<std::uint32_t>& down_events) {
   if (players.empty()) return;
-  for (std::size_t i = range.begin; i < range.end; ++i) {
+  const std::size_t first = down_events.size();
+  for (const std::uint32_t i : block.damage) {
+    if (is_down_result(in.events[i].result)) add_down(in, i, players, down_events);
+  }
+  // Downs and kills count on combat records that are no damage event as well.
+  const std::size_t from_damage = down_events.size();
+  for (const std::uint32_t i : block.other) {
     const evtc::CombatEvent& e = in.events[i];
-    const EventSides& s = in.sides[i];
     if (e.is_statechange == 0) {
-      if (e.result != kResultDowned && e.result != kResultKillingBlow) continue;
-      // A down or kill of an enemy belongs to the player behind the source, pets included.
-      if (s.dst_enemy != kNoActor) {
-        if (const auto attacker = attacker_of(e, s, in.actors, in.history)) {
-          report::PlayerOut& p = players[*attacker];
-          ++(e.result == kResultDowned ? p.downs_dealt : p.kills_dealt);
-        }
-      }
-      // Going down counts whoever caused it, friend, foe or the world.
-      if (e.result == kResultDowned && s.dst_player != kNoActor) ++players[s.dst_player].downs_taken;
-      if (e.result == kResultDowned && (s.dst_enemy != kNoActor || s.dst_player != kNoActor)) {
-        down_events.push_back(std::uint32_t(i));
-      }
+      if (is_down_result(e.result)) add_down(in, i, players, down_events);
     } else if (e.is_statechange == kChangeDead) {
       // Deaths are rare; the alias look-up does not depend on how state changes' sides are kept.
       if (const std::uint32_t* p = in.actors.player(e.src_agent)) ++players[*p].deaths;
     }
+  }
+  // The downs stay in event order.
+  if (from_damage != first && down_events.size() != from_damage) {
+    std::inplace_merge(down_events.begin() + std::ptrdiff_t(first), down_events.begin() + std::ptrdiff_t(from_damage),
+                       down_events.end());
   }
 }
 

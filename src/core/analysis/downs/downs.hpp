@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "analysis/damage/damage.hpp"
 #include "analysis/input.hpp"
 #include "report/records.hpp"
 
@@ -13,7 +14,7 @@ namespace tessar::analysis {
 // Adds to each player's downs_dealt, kills_dealt, downs_taken and deaths. Appends the event
 // positions of every down of a player or an enemy, in event order: the contribution pass starts
 // from these instead of scanning the events again.
-void compute_downs(const AnalysisInput& in, EventRange range, PlayerRecords players,
+void compute_downs(const AnalysisInput& in, const BlockEvents& block, PlayerRecords players,
                    std::vector<std::uint32_t>& down_events);
 
 // Per player: enemy actor key -> the player's damage on that enemy inside its down windows.
