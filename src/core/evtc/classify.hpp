@@ -25,7 +25,8 @@ inline std::uint64_t damage_amount(const CombatEvent& e) {
 
 // A damage event that is neither breakbar nor crowd control: one whose amount damage totals count.
 inline bool is_counted_kind(const CombatEvent& e) {
-  return is_damage_event(e) && e.result != kinds::kResultBreakbar && e.result != kinds::kResultCrowdControl;
+  // Bitwise: scans over events of every kind ask without a branch per field.
+  return is_damage_event(e) & (e.result != kinds::kResultBreakbar) & (e.result != kinds::kResultCrowdControl);
 }
 
 // What an event adds to damage totals: the amount of a counted kind, 0 for every other event.

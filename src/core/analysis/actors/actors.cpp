@@ -124,10 +124,10 @@ std::vector<MinionHit> collect_minion_hits(std::span<const evtc::CombatEvent> ev
   if (actors.player_keys.empty()) return hits;  // nobody to credit
   for (std::size_t i = 0; i < events.size(); ++i) {
     const evtc::CombatEvent& e = events[i];
-    // Cheap field tests first; the master look-up is a binary search.
-    if (e.iff == 0) continue;
-    const std::uint64_t amount = evtc::counted_damage(e);
-    if (amount == 0) continue;
+    // Cheap field tests first, as one test: the kinds of events come in no order, and a branch
+    // per field would be a wrong guess per event. The master look-up is a binary search.
+    const std::uint64_t amount = evtc::damage_amount(e);
+    if (!((e.iff != 0) & evtc::is_counted_kind(e) & (amount != 0) & (sides[i].src_player == kNoActor))) continue;
     const auto master = minion_master_of(e, sides[i], actors, team, history);
     if (!master) continue;
     hits.push_back(MinionHit{e.time, *master, e.dst_agent, sides[i].dst_enemy, amount, e.skill_id, std::uint32_t(i)});
