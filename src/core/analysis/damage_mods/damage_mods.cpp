@@ -409,12 +409,18 @@ struct Figures {
 // totals are their sums: both are added up once at the end rather than per hit.
 struct FigureSet {
   std::size_t first = 0;
-  std::array<std::array<std::uint32_t, kHitTypes>, 3> gated_hits{};
-  std::array<std::array<std::uint64_t, kHitTypes>, 3> gated_damage{};
+  // The hits and damage of one side and type side by side: a big fight's hits land on per-enemy
+  // sets in no order, and each then costs one cache line rather than two.
+  struct Gated {
+    std::uint64_t damage = 0;
+    std::uint32_t hits = 0;
+  };
+  std::array<std::array<Gated, kHitTypes>, 3> gated{};
 
   void count(std::size_t side, std::size_t type, std::uint64_t amount) {
-    ++gated_hits[side][type];
-    gated_damage[side][type] += amount;
+    Gated& g = gated[side][type];
+    ++g.hits;
+    g.damage += amount;
   }
 };
 
@@ -494,9 +500,9 @@ void uses_of(const FigureSet& set, std::span<const Figures> figures, std::span<c
   // The families: the player's own hits, with its minions', and the hits it took.
   Totals own, with_minions, incoming_hits;
   for (std::size_t type = 0; type < kHitTypes; ++type) {
-    add_to(own, type, set.gated_damage[kOwnHit][type]);
-    add_to(with_minions, type, set.gated_damage[kOwnHit][type] + set.gated_damage[kMinionHit][type]);
-    add_to(incoming_hits, type, set.gated_damage[kIncomingHit][type]);
+    add_to(own, type, set.gated[kOwnHit][type].damage);
+    add_to(with_minions, type, set.gated[kOwnHit][type].damage + set.gated[kMinionHit][type].damage);
+    add_to(incoming_hits, type, set.gated[kIncomingHit][type].damage);
   }
   // Each list is sized once: there are a few hundred of them per player on a big log.
   std::size_t outgoing_uses = 0, incoming_uses = 0;
@@ -762,7 +768,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
           index = std::uint32_t(target_sets.size());
           set_of_pair.set(player, std::uint32_t(other_enemy), index);
           set_pairs.push_back(pair);
-          target_sets.push_back(FigureSet{target_figures.size(), {}, {}});
+          target_sets.push_back(FigureSet{target_figures.size(), {}});
           target_figures.resize(target_figures.size() + figure_count(player));
         }
         last_pair = pair;
@@ -837,7 +843,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
   auto add_gated_hits = [&](std::size_t player, const FigureSet& set, Figures* set_figures) {
     std::uint32_t seen = 0;  // the gate bits of the sides and types with hits
     for (std::size_t key = 0; key < 3 * kHitTypes; ++key) {
-      if (set.gated_hits[key / kHitTypes][key % kHitTypes] != 0) seen |= std::uint32_t(1) << key;
+      if (set.gated[key / kHitTypes][key % kHitTypes].hits != 0) seen |= std::uint32_t(1) << key;
     }
     for (const Prepared* p : applicable_to(player)) {
       std::uint32_t bits = p->gates & seen;
@@ -845,7 +851,7 @@ void compute_damage_mods(const evtc::ParsedLog& log, const wvw::FightContext& co
       std::uint32_t n = 0;
       for (; bits != 0; bits &= bits - 1) {
         const int key = std::countr_zero(bits);
-        n += set.gated_hits[std::size_t(key) / kHitTypes][std::size_t(key) % kHitTypes];
+        n += set.gated[std::size_t(key) / kHitTypes][std::size_t(key) % kHitTypes].hits;
       }
       // A slot none of the player's definitions can gain in shows no use, so needs no count.
       if (figure_of[p->slot] >= 0) set_figures[figure_of[p->slot]].total_hit_count += n;
