@@ -5,6 +5,7 @@ import inspect
 import os
 import pathlib
 import re
+import subprocess
 
 import pytest
 
@@ -285,6 +286,27 @@ def test_file_and_bytes_give_the_same_report_with_sorted_keys(log_path, log_byte
     assert (report["schema_version"], report["tessar_version"]) == ("0.2", "0.3.2")
     keys = [key for key in report if key in ("encounter", "players", "schema_version", "skill_map", "tessar_version")]
     assert keys == ["encounter", "players", "schema_version", "skill_map", "tessar_version"]
+
+
+@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="needs named pipes")
+def test_a_file_without_a_size_reads_whole(tmp_path):
+    # A pipe reports no size: the reader grows its buffer read after read. Raw, the log spans
+    # several reads.
+    log = squad_log()
+    for t in range(4000):
+        log.event(time=2000 + t, src_agent=0x100, dst_agent=0x200, value=1 + t % 7, skill_id=5, iff=1)
+    raw = log.to_bytes()
+    assert len(raw) > 3 * 65536
+    source, pipe = tmp_path / "fight.evtc", tmp_path / "pipe"
+    source.write_bytes(raw)
+    os.mkfifo(pipe)
+    # The writer is another process: the call holds the interpreter lock while it reads.
+    writer = subprocess.Popen(["sh", "-c", 'cat "$0" > "$1"', str(source), str(pipe)])
+    try:
+        assert tessar.parse_file(str(pipe)) == tessar.parse_bytes(raw)
+    finally:
+        writer.kill()  # still waiting for a reader if the call failed before opening the pipe
+        writer.wait()
 
 
 def test_real_log_converts_to_sorted_dicts():

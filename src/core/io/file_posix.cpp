@@ -50,10 +50,12 @@ Expected<Bytes, OsError> read_file(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return unexpected(OsError{EISDIR});
   Bytes data;
   // The size is only a hint: files that grow, shrink or report 0 (pipes, /proc) still read whole.
-  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(std::size_t(st.st_size));
+  // One byte beyond it leaves room for the read that finds the end, so a file of the size it
+  // reports is read without growing (and copying) the buffer.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(std::size_t(st.st_size) + 1);
   std::size_t chunk = 1 << 16;
   for (;;) {
-    if (data.capacity() - data.size() < chunk) data.reserve(data.size() + std::max(chunk, data.size() / 2));
+    if (data.capacity() == data.size()) data.reserve(data.size() + std::max(chunk, data.size() / 2));
     std::size_t old = data.size();
     std::size_t room = data.capacity() - old;
     data.resize(data.capacity());

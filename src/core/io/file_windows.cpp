@@ -84,10 +84,10 @@ Expected<Bytes, OsError> read_file(const std::string& path) {
   // The size is only a hint: a file that grows or shrinks meanwhile still reads whole.
   LARGE_INTEGER size{};
   if (GetFileSizeEx(f.h, &size) && size.QuadPart > 0 && std::uint64_t(size.QuadPart) < SIZE_MAX / 2)
-    data.reserve(std::size_t(size.QuadPart));
+    data.reserve(std::size_t(size.QuadPart) + 1);  // room for the read that finds the end
   const std::size_t chunk = 1 << 16;
   for (;;) {
-    if (data.capacity() - data.size() < chunk) data.reserve(data.size() + std::max(chunk, data.size() / 2));
+    if (data.capacity() == data.size()) data.reserve(data.size() + std::max(chunk, data.size() / 2));
     const std::size_t old = data.size();
     const DWORD room = DWORD(std::min<std::size_t>(data.capacity() - old, std::size_t(1) << 30));
     data.resize(old + room);
