@@ -227,7 +227,6 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
   ~Converter() {
     for (auto& [text, key] : keys_) Py_DECREF(key);
-    for (const CachedNumber& c : numbers_) Py_XDECREF(c.object);
   }
 
   // Consumes the tree as it goes: every array's elements are released once converted, so the
@@ -361,7 +360,10 @@ class Converter {
 
   // Results repeat numbers (times, counts, coordinates) far apart in the tree; ints and floats are
   // immutable, so a recently made object of the same value is handed out again. A small
-  // direct-mapped table keeps the recent ones, which is where most repeats are.
+  // direct-mapped table keeps the recent ones, which is where most repeats are. The table only
+  // borrows them: every object handed out is held by the result being built until the conversion
+  // ends (a failed one ends at once, making nothing more), and taking a reference of its own would
+  // cost, on every replacement, a trip to the replaced object, long out of the cache.
   PyObject* number(const tessar::json::Number& n) {
     using Kind = tessar::json::Number::Kind;
     // JSON has no NaN or infinity; callers get None, as they would from a JSON reader.
@@ -379,8 +381,6 @@ class Converter {
                      : n.kind == Kind::uinteger ? PyLong_FromUnsignedLongLong(n.u)
                                                 : PyFloat_FromDouble(n.d);
     if (!made) return nullptr;
-    Py_XDECREF(slot.object);
-    Py_INCREF(made);
     slot = {n, made};
     return made;
   }
@@ -477,7 +477,7 @@ class Converter {
 
   struct CachedNumber {
     tessar::json::Number number;
-    PyObject* object = nullptr;  // owned reference
+    PyObject* object = nullptr;  // borrowed from the result being built
   };
   // Small enough to stay in the cache: a table of 64K kept a few more objects but every miss in it
   // cost a trip to memory.
