@@ -204,7 +204,7 @@ Expected<json::Value, CallError> ei_tree(evtc::ParsedLog log, const AnalysisOpti
     analysis::LogFacts facts;
     report = assemble_report(log, context, history, options, true, boon_states ? boon_states->reader() : nullptr,
                              options.timeseries ? &buffs : nullptr, &facts);
-    supplements = analysis::build_ei_supplements(log, context, history, options, std::move(buffs), facts);
+    supplements = analysis::build_ei_supplements(log, context, options, std::move(buffs), facts);
     if (boon_states) supplements.boon_states = std::move(*boon_states).finish();
   }
   log = evtc::ParsedLog{};

@@ -1,11 +1,6 @@
 #include "analysis/ei_supplements.hpp"
 
-#include <algorithm>
-#include <optional>
-#include <vector>
-
 #include "analysis/buffs/target_conditions.hpp"
-#include "analysis/replay/activity.hpp"
 #include "analysis/replay/ei_replay.hpp"
 #include "analysis/series/health_series.hpp"
 #include "analysis/support/healing_detail.hpp"
@@ -13,8 +8,7 @@
 namespace tessar::analysis {
 
 report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                                           const evtc::InstanceHistory& history, const AnalysisOptions& options,
-                                           BuffEventList buffs, LogFacts& facts) {
+                                           const AnalysisOptions& options, BuffEventList buffs, LogFacts& facts) {
   const std::span<const evtc::CombatEvent> events = log.events;
   const ActorLookups& actors = facts.actors;
   report::EiSupplements s;

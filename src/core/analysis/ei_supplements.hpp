@@ -5,7 +5,6 @@
 #include "analysis/buffs/events.hpp"
 #include "analysis/log_facts.hpp"
 #include "analysis/options.hpp"
-#include "evtc/instance_history.hpp"
 #include "evtc/log.hpp"
 #include "report/ei_supplements.hpp"
 #include "wvw/fight_context.hpp"
@@ -16,7 +15,6 @@ namespace tessar::analysis {
 // released as soon as the enemies' condition states are built. `facts`: what the Report's passes
 // handed on; the records gathered for the supplements are moved out of it.
 report::EiSupplements build_ei_supplements(const evtc::ParsedLog& log, const wvw::FightContext& context,
-                                           const evtc::InstanceHistory& history, const AnalysisOptions& options,
-                                           BuffEventList buffs, LogFacts& facts);
+                                           const AnalysisOptions& options, BuffEventList buffs, LogFacts& facts);
 
 }  // namespace tessar::analysis
