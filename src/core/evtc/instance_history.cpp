@@ -58,18 +58,26 @@ InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
     if (e.src_instance_id != 0) add(e.src_instance_id, e.time, e.src_agent);
     if (e.dst_instance_id != 0) add(e.dst_instance_id, e.time, e.dst_agent);
   }
+  // The ids that occur, ascending, from the slot table: a compare per id (noting each id as it
+  // first appeared made the per-event step above too large to inline).
+  std::vector<std::uint16_t> ids;
+  for (std::size_t id = 1; id < kInstanceIds; ++id) {
+    if (slot_of[id] != kUnused) ids.push_back(std::uint16_t(id));
+  }
 
   InstanceHistory h;
   h.starts_.resize(kInstanceIds + 1);
   std::size_t total = 0;
   for (const auto& list : lists) total += list.size();
   h.entries_.reserve(total);
-  // Walk ids ascending so that a stable sort by (agent, time) leaves, for each agent, the earliest
-  // entry first and, among equal times, the one under the lower id.
+  // Walk the ids that occur ascending (the lists in id order, and so that a stable sort by
+  // (agent, time) leaves, for each agent, the earliest entry first and, among equal times, the
+  // one under the lower id); the ids between them start where the next list does.
   std::vector<AgentFirstSeen> seen;
-  for (std::size_t id = 0; id < kInstanceIds; ++id) {
-    h.starts_[id] = std::uint32_t(h.entries_.size());
-    if (slot_of[id] == kUnused) continue;
+  std::size_t filled = 0;  // starts_ is set below this id
+  for (const std::uint16_t id : ids) {
+    std::fill(h.starts_.begin() + std::ptrdiff_t(filled), h.starts_.begin() + id + 1, std::uint32_t(h.entries_.size()));
+    filled = std::size_t(id) + 1;
     const std::vector<Entry>& entries = lists[slot_of[id]];
     h.entries_.insert(h.entries_.end(), entries.begin(), entries.end());
     for (const auto& entry : entries) {
@@ -84,7 +92,7 @@ InstanceHistory InstanceHistory::build(std::span<const CombatEvent> events) {
                          [](const AgentFirstSeen& a, const AgentFirstSeen& b) { return a.agent == b.agent; }),
              seen.end());
   seen.shrink_to_fit();
-  h.starts_[kInstanceIds] = std::uint32_t(h.entries_.size());
+  std::fill(h.starts_.begin() + std::ptrdiff_t(filled), h.starts_.end(), std::uint32_t(h.entries_.size()));
   h.first_seen_ = std::move(seen);
   return h;
 }
