@@ -260,6 +260,20 @@ def test_boon_strips_taken(build):
     assert (d["boon_strips_taken"], d["boon_strips_taken_duration_ms"]) == (2, 2500)
 
 
+def test_buff_events_with_a_duration_count_only_damage_they_carry():
+    # A buff event with a duration and no damage is an application and adds nothing; the damage
+    # passes skip those, so one that also carries damage must still count it everywhere.
+    log = fight()
+    hit(log, buff=1, value=3000, skill_id=736)                    # application
+    hit(log, buff=1, value=3000, buff_damage=250, skill_id=736)   # with damage: counts
+    hit(log, buff=1, buff_damage=400, skill_id=736)               # a tick
+    hit(log, src=FOE, dst=ME, buff=1, value=3000, buff_damage=70, skill_id=736)
+    p = me(log, skill_damage=True, timeseries=True)
+    assert (p["damage"]["total"], p["damage_taken"]) == (650, 70)
+    assert [(s["skill_id"], s["total"], s["hits"]) for s in p["skill_damage"]["outgoing"]] == [(736, 650, 2)]
+    assert p["per_second"]["damage"][-1] == 650
+
+
 @pytest.mark.parametrize("build, count, duration", [(CLASSIC, 2, 1500), (NEW, 3, 2300)])
 def test_crowd_control_received(build, count, duration):
     log = fight(build)
