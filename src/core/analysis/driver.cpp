@@ -59,7 +59,9 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
                       const BoonReader& boon_reader, LogFacts* facts, BoonTimelines* boon_timelines) {
   const std::span<const evtc::CombatEvent> events = log.events;
   // The shared look-ups: actors, the two sides of every event, teams and the minions' hits.
-  LogFacts shared{build_actor_lookups(context), build_team_context(events, log.state_changes), {}, {}};
+  LogFacts shared;
+  shared.actors = build_actor_lookups(context);
+  shared.team = build_team_context(events, log.state_changes);
   LargeArray<EventSides> sides = resolve_event_sides(events, shared.actors);
   const std::vector<MinionHit> minion_hits =
       collect_minion_hits(events, sides, shared.actors, shared.team, history);
