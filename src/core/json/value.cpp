@@ -44,9 +44,11 @@ struct Reuse {
 };
 thread_local Reuse reuse;
 
-// Enough for the largest player or target, whose tree is dropped before the next one is made;
-// beyond it a block goes back to the general allocator.
-constexpr std::size_t kMaxKept = std::size_t(1) << 14;
+// Enough for most of a player's or target's tree, which is dropped before the next one is made;
+// beyond it a block goes back to the general allocator. Kept blocks are memory no one else can
+// use: a result that is only consumed (the native report) frees its blocks and makes none, and
+// a larger cap raised the peak of a big fight by several megabytes.
+constexpr std::size_t kMaxKept = std::size_t(1) << 11;
 
 // Under the sanitizers every block goes back at once, so that a use after free is still caught.
 #if defined(__SANITIZE_ADDRESS__)
