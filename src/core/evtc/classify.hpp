@@ -32,6 +32,17 @@ inline bool is_counted_kind(const CombatEvent& e) {
 // What an event adds to damage totals: the amount of a counted kind, 0 for every other event.
 inline std::uint64_t counted_damage(const CombatEvent& e) { return is_counted_kind(e) ? damage_amount(e) : 0; }
 
+// Every damage event but a buff application: a buff event with a duration in value, no buff
+// damage and result 0 adds no damage, is neither a hit nor a failed hit in either encoding, and
+// is no crowd control, breakbar or outcome.
+inline bool is_countable_damage_event(const CombatEvent& e) {
+  // Bitwise, not short-circuit: the driver's lists of a block's events are built without a
+  // branch per event.
+  const bool application =
+      (e.buff == 1) & (e.value != 0) & (e.buff_damage <= 0) & (e.result == kinds::kResultNormal);
+  return is_damage_event(e) & !application;
+}
+
 // Breakbar damage: a damage event with the breakbar result; its amount is `value`.
 inline bool is_breakbar(const CombatEvent& e) { return is_damage_event(e) && e.result == kinds::kResultBreakbar; }
 

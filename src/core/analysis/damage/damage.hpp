@@ -11,36 +11,13 @@
 #include <vector>
 
 #include "analysis/input.hpp"
+#include "analysis/block_events.hpp"
 #include "evtc/classify.hpp"
 #include "util/address_index.hpp"
 #include "util/keyed_values.hpp"
 #include "report/records.hpp"
 
 namespace tessar::analysis {
-
-// ---- the events of a block, sorted out once for the counting passes ----
-
-// Every damage event but a buff application: a buff event with a duration in value, no buff
-// damage and result 0 adds no damage, is neither a hit nor a failed hit in either encoding, and
-// is no crowd control, breakbar or outcome.
-inline bool is_countable_damage_event(const evtc::CombatEvent& e) {
-  // Bitwise, not short-circuit: the lists are built without a branch per event (see below).
-  const bool application =
-      (e.buff == 1) & (e.value != 0) & (e.buff_damage <= 0) & (e.result == evtc::kinds::kResultNormal);
-  return evtc::is_damage_event(e) & !application;
-}
-
-// The positions of a block's events in two lists, each in event order: the countable damage
-// events, and every event that is no damage event (state changes, casts, buff removals). Buff
-// applications, most damage events of a fight, are in neither. Each pass reads the list of the
-// events it counts instead of testing every event.
-struct BlockEvents {
-  std::span<const std::uint32_t> damage;
-  std::span<const std::uint32_t> other;
-};
-// `buffer` holds the lists.
-BlockEvents sort_block_events(std::span<const evtc::CombatEvent> events, EventRange range,
-                              std::vector<std::uint32_t>& buffer);
 
 void compute_hit_stats(const AnalysisInput& in, std::span<const std::uint32_t> damage_events, PlayerRecords players);
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/damage/damage.hpp"
+#include "analysis/block_events.hpp"
 #include "analysis/input.hpp"
 #include "report/records.hpp"
 

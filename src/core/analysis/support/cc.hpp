@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "analysis/damage/damage.hpp"
+#include "analysis/block_events.hpp"
 #include "analysis/input.hpp"
 #include "report/records.hpp"
 
