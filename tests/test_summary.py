@@ -190,6 +190,6 @@ def test_format_follows_the_output_suffix(tmp_path, capsys):
 
 @pytest.mark.parametrize("fmt", ["text", "markdown", "csv", "json"])
 def test_a_night_without_fights_renders(fmt):
-    from tessar_cli.summary_formats import render
+    from tessar_cli.night.formats import render
     text = render(summarize([]), fmt).decode("utf-8")
     assert "**Fights**" not in text  # no heading over an empty list in a chat message

@@ -10,7 +10,8 @@ from pathlib import Path
 
 import tessar
 
-from . import runner, summary_formats
+from . import runner
+from .night import formats as summary_formats
 from .atomic import write_atomic
 from .info import info_lines
 from .logfiles import LOG_SUFFIXES, find_logs
@@ -86,13 +87,21 @@ def build_parser():
 
     info = commands.add_parser("info", help="a few lines about one log")
     info.add_argument("path", metavar="PATH")
+    # Subcommands of their own subpackage add their parser here and set `run(args) -> exit status`.
+    for register in _REGISTRARS:
+        register(commands)
     return parser
+
+
+_REGISTRARS = ()
 
 
 def main(argv=None):
     parser = build_parser()
     args = parser.parse_args(argv)
     try:
+        if hasattr(args, "run"):
+            return args.run(args)
         if args.command == "info":
             return _info(args)
         if args.command == "replay":

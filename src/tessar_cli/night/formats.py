@@ -1,5 +1,5 @@
 """The night summary written out: a terminal table, a chat message, one CSV or spreadsheet row per
-account, the whole summary as JSON, or the HTML page (summary_html)."""
+account, the whole summary as JSON, or the HTML page (html)."""
 
 import csv
 import importlib.util
@@ -7,7 +7,8 @@ import io
 import shutil
 from pathlib import Path
 
-from . import jsontext
+from .. import jsontext
+from .words import duration, enemies_text, entry_value, fight_title, headline, number
 
 FORMATS = ("text", "markdown", "csv", "json", "html", "xlsx")
 BINARY = frozenset({"xlsx"})
@@ -34,52 +35,11 @@ def render(summary, fmt):
     if fmt == "json":
         return jsontext.dumps(summary)
     if fmt == "html":
-        from .summary_html import html_page
+        from .html import html_page
         return html_page(summary).encode()
     if fmt == "xlsx":
         return _xlsx(summary)
     return {"text": _text, "markdown": _markdown, "csv": _csv}[fmt](summary).encode()
-
-
-# Numbers as people read them: totals with thousands separators, rates whole from 100 up.
-
-def number(value):
-    if value is None:
-        return "-"
-    if isinstance(value, int):
-        return f"{value:,}"
-    return f"{value:,.0f}" if abs(value) >= 100 else f"{value:,.1f}"
-
-
-def entry_value(board, entry):
-    """A leaderboard entry's figure as shown: an amount with its rate, a count, or a generation."""
-    if board["kind"] == "amount":
-        return f"{number(entry['value'])} ({number(entry['rate'])}/s)"
-    if board["kind"] == "count":
-        return number(entry["value"])
-    return f"{entry['value']:.2f}" if board["kind"] == "stacks" else f"{entry['value']:.1f}%"
-
-
-def duration(seconds):
-    minutes, seconds = divmod(int(round(seconds)), 60)
-    return f"{minutes}m {seconds:02d}s"
-
-
-def headline(summary):
-    failed = len(summary["failed"])
-    parts = [f"{summary['logs']} fights", duration(summary["time_s"]) + " in fight", f"{len(summary['accounts'])} accounts",
-             f"healing add-on in {summary['healing_logs']} of {summary['logs']}"]
-    if failed:
-        parts.append(f"{failed} log{'s' if failed != 1 else ''} unreadable")
-    return ", ".join(parts)
-
-
-def enemies_text(fight):
-    return ", ".join(f"{e['count']} {e['profession']} ({e['team']})" for e in fight["enemies"]) or "none"
-
-
-def fight_title(fight):
-    return f"{fight['start'] or fight['log']}  {fight['map']}"
 
 
 def _text(summary):

@@ -7,9 +7,9 @@ import warnings
 
 from markupsafe import Markup
 
-from . import summary_formats as fmt
-from .night import STACKED_BOONS
-from .pages import TEAM_COLOURS, template
+from ..pages import TEAM_COLOURS, template
+from . import words as fmt
+from .summary import STACKED_BOONS
 
 _INK, _GRID = "#2b2f36", "#d8dce3"
 

@@ -24,7 +24,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Optional
 
-from .logfiles import start_time_from_name
+from ..logfiles import start_time_from_name
 
 DEFAULT_TOP = 5
 

@@ -1,0 +1,43 @@
+"""How the night's figures read in every format: numbers, durations, leaderboard entries, the
+headline and a fight's title."""
+
+
+# Numbers as people read them: totals with thousands separators, rates whole from 100 up.
+
+def number(value):
+    if value is None:
+        return "-"
+    if isinstance(value, int):
+        return f"{value:,}"
+    return f"{value:,.0f}" if abs(value) >= 100 else f"{value:,.1f}"
+
+
+def entry_value(board, entry):
+    """A leaderboard entry's figure as shown: an amount with its rate, a count, or a generation."""
+    if board["kind"] == "amount":
+        return f"{number(entry['value'])} ({number(entry['rate'])}/s)"
+    if board["kind"] == "count":
+        return number(entry["value"])
+    return f"{entry['value']:.2f}" if board["kind"] == "stacks" else f"{entry['value']:.1f}%"
+
+
+def duration(seconds):
+    minutes, seconds = divmod(int(round(seconds)), 60)
+    return f"{minutes}m {seconds:02d}s"
+
+
+def headline(summary):
+    failed = len(summary["failed"])
+    parts = [f"{summary['logs']} fights", duration(summary["time_s"]) + " in fight", f"{len(summary['accounts'])} accounts",
+             f"healing add-on in {summary['healing_logs']} of {summary['logs']}"]
+    if failed:
+        parts.append(f"{failed} log{'s' if failed != 1 else ''} unreadable")
+    return ", ".join(parts)
+
+
+def enemies_text(fight):
+    return ", ".join(f"{e['count']} {e['profession']} ({e['team']})" for e in fight["enemies"]) or "none"
+
+
+def fight_title(fight):
+    return f"{fight['start'] or fight['log']}  {fight['map']}"
