@@ -9,17 +9,20 @@ from builder import SC, Log
 GREEN, RED = 2767, 707
 ME, FOE, PET = 0x10, 0x20, 0x40
 ME_INST, PET_INST = 7, 9
-WARRIOR, RANGER, GUARDIAN, NECROMANCER = 2, 4, 1, 8
+WARRIOR, RANGER, GUARDIAN, MESMER, NECROMANCER = 2, 4, 1, 7, 8
+REAPER, HARBINGER, TROUBADOUR = 34, 64, 73
 
 CLASSIC, NEW = "20260430", "20260501"  # the header dates of the old and the new buff encoding
 MIGHT, FURY, PROTECTION, BERSERKERS_POWER, SOUL_BARBS = 740, 725, 717, 42539, 53489
+VULNERABILITY, BLEEDING, LIGHT_AURA, DARK_AURA = 738, 736, 25518, 39978
+DEATH_SHROUD, REAPERS_SHROUD, HARBINGER_SHROUD = 790, 29446, 59964
 
 
-def fight(events, profession=WARRIOR, build=130000, encoding=CLASSIC, end=60_000):
-    """ME (core `profession`, green) records; FOE is a red enemy player; PET is ME's minion. The
+def fight(events, profession=WARRIOR, build=130000, encoding=CLASSIC, end=60_000, elite=0):
+    """ME (`profession` with `elite`, green) records; FOE is a red enemy player; PET is ME's minion. The
     log states game `build` (none when None); FOE's last event is at `end` (none when None)."""
     log = Log(build=encoding)
-    log.player(ME, character="Me", account=":Me.1", profession=profession, elite=0)
+    log.player(ME, character="Me", account=":Me.1", profession=profession, elite=elite)
     log.player(FOE, character="Foe", account=":Foe.2", profession=WARRIOR)
     log.npc(PET, name="Pet")
     for addr, team, inst in ((ME, GREEN, ME_INST), (FOE, RED, 8), (PET, GREEN, PET_INST)):
@@ -40,6 +43,10 @@ def apply(time, buff, target=ME, duration=30_000, times=1):
 
 def hit(time, src=ME, dst=FOE, amount=1000, **fields):
     return dict(time=time, src_agent=src, dst_agent=dst, value=amount, skill_id=5, iff=1, **fields)
+
+
+def tick(time, src=ME, dst=FOE, amount=300, condition=BLEEDING):
+    return dict(time=time, src_agent=src, dst_agent=dst, skill_id=condition, buff=1, buff_damage=amount, iff=1)
 
 
 def mods(log):
@@ -127,14 +134,59 @@ def test_a_pet_hit_counts_for_actor_and_minions_but_not_for_the_player_alone():
     assert mod_map["334"]["description"].startswith("1% per boon<br>Actor + Minions<br>")
 
 
-@pytest.mark.parametrize("carrier, gain", [(FOE, 100.0), (ME, None)])
-def test_an_on_target_definition_reads_the_enemys_buffs(carrier, gain):
-    # Soul Barbs (10 % before build 135242) counts hits on a foe that carries its mark; the mark
-    # on the necromancer itself counts for nothing.
-    events = apply(100, SOUL_BARBS, target=carrier) + [hit(1000, amount=1100)]
+@pytest.mark.parametrize("carrier, counted", [(ME, True), (FOE, False)])
+def test_soul_barbs_is_read_on_the_necromancer(carrier, counted):
+    # The logs put Soul Barbs on the necromancer who entered or left shroud (10 % before build
+    # 135242, on strike and condition damage); an enemy carrying it lends nothing to hits on it.
+    events = apply(100, SOUL_BARBS, target=carrier) + [hit(1000, amount=1100), tick(1100, amount=220)]
     block, _ = mods(fight(events, profession=NECROMANCER))
-    got = [u["damage_gain"] for u in block["outgoing"] if u["id"] == 124]
-    assert got == ([gain] if gain is not None else [])
+    got = [u for u in block["outgoing"] if u["id"] == 124]
+    assert got == ([{"id": 124, "hit_count": 2, "total_hit_count": 2, "damage_gain": 120.0, "total_damage": 1320}]
+                   if counted else [])
+
+
+def test_an_on_target_definition_reads_the_enemys_buffs():
+    # Shredding counts 1 % per Vulnerability stack on the foe hit; the troubadour's own stacks
+    # count for nothing.
+    events = apply(100, VULNERABILITY, target=FOE, times=10) + apply(100, VULNERABILITY, times=25)
+    block, _ = mods(fight(events + [hit(1000, amount=1100)], profession=MESMER, elite=TROUBADOUR))
+    assert use(block, 364)["damage_gain"] == 100.0
+
+
+@pytest.mark.parametrize("aura, mod_id, gain", [(LIGHT_AURA, -61, -10.0), (DARK_AURA, -62, -20.0)])
+def test_light_and_dark_aura_reduce_only_condition_damage_taken(aura, mod_id, gain):
+    events = apply(100, aura) + [hit(1000, src=FOE, dst=ME, amount=900), tick(1100, src=FOE, dst=ME, amount=400)]
+    block, mod_map = mods(fight(events))
+    assert use(block, mod_id) == {"id": mod_id, "hit_count": 1, "total_hit_count": 1,
+                                  "damage_gain": round(400 * gain / (100 + gain), 3), "total_damage": 400}
+    assert "<br>Applied on Condition Damage<br>" in mod_map[str(mod_id)]["description"]
+
+
+# A World-vs-World fight takes the WvW-and-PvP half of each shroud everywhere: 50 %, on builds
+# before 2023-06 as after.
+@pytest.mark.parametrize("build", [130000, 200000])
+@pytest.mark.parametrize("elite, shroud, mod_id, takes_conditions", [
+    (0, DEATH_SHROUD, -126, True),        # direct and condition damage
+    (REAPER, REAPERS_SHROUD, -128, False),  # strike damage only
+])
+def test_shrouds_reduce_damage_taken_by_half_in_world_vs_world(build, elite, shroud, mod_id, takes_conditions):
+    events = apply(100, shroud) + [hit(1000, src=FOE, dst=ME, amount=900), tick(1100, src=FOE, dst=ME, amount=400)]
+    block, _ = mods(fight(events, profession=NECROMANCER, elite=elite, build=build))
+    taken = 1300 if takes_conditions else 900
+    assert use(block, mod_id) == {"id": mod_id, "hit_count": 1 + takes_conditions,
+                                  "total_hit_count": 1 + takes_conditions, "damage_gain": -taken,
+                                  "total_damage": taken}
+
+
+@pytest.mark.parametrize("elite, shroud", [(0, DEATH_SHROUD), (REAPER, REAPERS_SHROUD), (HARBINGER, HARBINGER_SHROUD)])
+@pytest.mark.parametrize("build, gain", [(130000, 15.0), (200000, 10.0)])  # the WvW value from build 135242
+def test_death_perception_gains_on_critical_hits_in_any_shroud(elite, shroud, build, gain):
+    # A critical and a normal hit in shroud, a critical hit after it: only the first gains.
+    events = [dict(time=100, src_agent=ME, dst_agent=ME, skill_id=shroud, value=5000, buff=1, iff=1),
+              hit(1000, amount=1150, result=1), hit(1100, amount=1000), hit(6000, amount=800, result=1)]
+    block, _ = mods(fight(events, profession=NECROMANCER, elite=elite, build=build))
+    assert use(block, 125) == {"id": 125, "hit_count": 1, "total_hit_count": 3,
+                               "damage_gain": round(1150 * gain / (100 + gain), 3), "total_damage": 2950}
 
 
 def test_present_absent_and_type_gates():

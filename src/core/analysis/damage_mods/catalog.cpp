@@ -26,6 +26,7 @@ constexpr std::uint32_t kMight = 740, kFury = 725, kRegeneration = 718, kVigor =
                         kProtection = 717, kAegis = 743, kResolution = 873, kStability = 1122,
                         kResistance = 26980, kVulnerability = 738;
 constexpr std::uint32_t kFireAura = 5677, kFrostAura = 5579, kLightAura = 25518, kDarkAura = 39978;
+constexpr std::uint32_t kDeathShroud = 790, kReapersShroud = 29446, kHarbingerShroud = 59964, kSoulBarbs = 53489;
 
 constexpr ModifierDef make(std::int32_t signed_id, std::string_view name, std::uint8_t source,
                            std::string_view source_name, std::string_view icon, std::string_view description,
@@ -80,6 +81,13 @@ constexpr ModifierDef counter(ModifierDef d) {
 
 constexpr ModifierDef on_target(ModifierDef d) {
   d.gain_on_target = true;
+  return d;
+}
+
+// Present while the necromancer is in any of its shrouds, each with its own buff.
+constexpr ModifierDef in_shroud(ModifierDef d) {
+  d = d.with_buffs({kDeathShroud, kReapersShroud, kHarbingerShroud});
+  d.count_distinct = true;
   return d;
 }
 
@@ -179,10 +187,16 @@ constexpr ModifierDef kRows[] = {
     // Resolution: 33 % less condition damage taken.
     shared(-59, "Resolution", "Resolution", "-33% under resolution", -33.0)
         .with_buffs({kResolution}).on(kCondition, kCondition).builds(k2022Jun),
-    // Auras that reduce incoming damage.
+    // Frost Aura: "incoming damage is reduced by 10%" (wiki, Aura).
     shared(-60, "Frost Aura", "Frost_Aura", "-10% under frost aura", -10.0).with_buffs({kFrostAura}),
-    shared(-61, "Light Aura", "Light_Aura", "-10% under light aura", -10.0).with_buffs({kLightAura}),
-    shared(-62, "Dark Aura", "Dark_Aura", "-20% under dark aura", -20.0).with_buffs({kDarkAura}),
+    // Light Aura: "incoming condition damage is reduced by 10%" since 2017-08-08 (wiki, Light Aura);
+    // strikes taken under it are not reduced.
+    shared(-61, "Light Aura", "Light_Aura", "-10% condition damage under light aura", -10.0)
+        .with_buffs({kLightAura}).on(kCondition, kCondition),
+    // Dark Aura "reduces incoming condition damage" (wiki, Aura), strikes untouched; the page gives
+    // no figure, so the 20 % is not confirmed.
+    shared(-62, "Dark Aura", "Dark_Aura", "-20% condition damage under dark aura", -20.0)
+        .with_buffs({kDarkAura}).on(kCondition, kCondition),
     // Persisting Flames (Fire): stacking damage from fire fields.
     trait(67, "Elementalist", "Persisting Flames", "Persisting_Flames", "1% per stack", 1.0)
         .with_buffs({13342}).stacks(kPerStack).builds(0, k2022Aug),
@@ -296,28 +310,35 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({10332}).builds(k2023Jun).in(kPvE).on(kStrikeCondition, kStrikeCondition),
     trait(119, "Mesmer", "Illusionary Membrane", "Illusionary_Membrane", "5% under chaos aura", 5.0)
         .with_buffs({10332}).builds(k2023Jun).in(kSPvPWvW).on(kStrikeCondition, kStrikeCondition),
-    // Soul Barbs: foes hit after entering shroud take more damage.
-    on_target(trait(124, "Necromancer", "Soul Barbs", "Soul_Barbs", "10% on marked foes", 10.0))
-        .with_buffs({53489}).builds(0, k2022Aug).on(kStrikeCondition, kStrikeCondition),
-    on_target(trait(124, "Necromancer", "Soul Barbs", "Soul_Barbs", "6% on marked foes", 6.0))
-        .with_buffs({53489}).builds(k2022Aug).on(kStrikeCondition, kStrikeCondition),
-    // Death Perception: more damage while in shroud.
-    trait(125, "Necromancer", "Death Perception", "Death_Perception", "15% in shroud", 15.0)
-        .with_buffs({790}).builds(0, k2022Aug),
-    trait(125, "Necromancer", "Death Perception", "Death_Perception", "15% in shroud", 15.0)
-        .with_buffs({790}).builds(k2022Aug).in(kPvE),
-    trait(125, "Necromancer", "Death Perception", "Death_Perception", "10% in shroud", 10.0)
-        .with_buffs({790}).builds(k2022Aug).in(kSPvPWvW),
-    // Death Shroud: less damage taken to the life force bar.
+    // Soul Barbs: entering or exiting shroud "increases all damage you deal" for a while (wiki,
+    // Soul Reaping). The logs put its buff on the necromancer, so it is read there. The 10 % and 6 %
+    // are not confirmed by a public page.
+    trait(124, "Necromancer", "Soul Barbs", "Soul_Barbs", "10% after entering or exiting shroud", 10.0)
+        .with_buffs({kSoulBarbs}).builds(0, k2022Aug).on(kStrikeCondition, kStrikeCondition),
+    trait(124, "Necromancer", "Soul Barbs", "Soul_Barbs", "6% after entering or exiting shroud", 6.0)
+        .with_buffs({kSoulBarbs}).builds(k2022Aug).on(kStrikeCondition, kStrikeCondition),
+    // Death Perception: more critical chance and ferocity "when in a shroud" (+33 % and +300 since
+    // 2018-08-28, wiki, Death Perception), so only critical hits gain, in any of the shrouds. What
+    // +300 ferocity adds to a critical hit depends on the player's own ferocity, which the log does
+    // not state: the 15 % and 10 % are not confirmed by a public page.
+    in_shroud(trait(125, "Necromancer", "Death Perception", "Death_Perception", "15% on critical hits in shroud", 15.0))
+        .when(kCritical).builds(0, k2022Aug),
+    in_shroud(trait(125, "Necromancer", "Death Perception", "Death_Perception", "15% on critical hits in shroud", 15.0))
+        .when(kCritical).builds(k2022Aug).in(kPvE),
+    in_shroud(trait(125, "Necromancer", "Death Perception", "Death_Perception", "10% on critical hits in shroud", 10.0))
+        .when(kCritical).builds(k2022Aug).in(kSPvPWvW),
+    // Death Shroud: "direct and condition damage done to the life force pool is reduced by 33% in
+    // PvE and 50% in WvW and PvP" (wiki, Death Shroud; older versions of the page said 50 %).
     trait(-126, "BaseNecromancerOnly", "Death Shroud", "Death_Shroud", "-33% in shroud", -33.0)
-        .with_buffs({790}).builds(0, k2023Jun),
+        .with_buffs({kDeathShroud}).in(kPvE).on(kStrikeCondition, kStrikeCondition),
     trait(-126, "BaseNecromancerOnly", "Death Shroud", "Death_Shroud", "-50% in shroud", -50.0)
-        .with_buffs({790}).builds(k2023Jun),
-    // Reaper's Shroud: less damage taken while in shroud.
-    trait(-128, "Reaper", "Reaper's Shroud", "Reaper%27s_Shroud", "-33% in shroud", -33.0)
-        .with_buffs({29446}).builds(0, k2023Jun),
-    trait(-128, "Reaper", "Reaper's Shroud", "Reaper%27s_Shroud", "-50% in shroud", -50.0)
-        .with_buffs({29446}).builds(k2023Jun),
+        .with_buffs({kDeathShroud}).in(kSPvPWvW).on(kStrikeCondition, kStrikeCondition),
+    // Reaper's Shroud: "strike damage done to the life force pool is reduced by 33% in PvE and 50% in
+    // WvW and PvP" (wiki, Reaper's Shroud; older versions of the page said 50 %).
+    trait(-128, "Reaper", "Reaper's Shroud", "Reaper%27s_Shroud", "-33% strike damage in shroud", -33.0)
+        .with_buffs({kReapersShroud}).in(kPvE).on(kStrike, kStrike),
+    trait(-128, "Reaper", "Reaper's Shroud", "Reaper%27s_Shroud", "-50% strike damage in shroud", -50.0)
+        .with_buffs({kReapersShroud}).in(kSPvPWvW).on(kStrike, kStrike),
     // Infusing Terror: less damage taken after entering shroud.
     trait(-129, "Reaper", "Infusing Terror", "Infusing_Terror", "-20% under infusing terror", -20.0)
         .with_buffs({30129}).builds(0, k2022Aug),
