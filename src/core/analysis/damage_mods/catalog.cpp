@@ -1,5 +1,7 @@
 // The damage-modifier catalog as data, in catalog order. Each row names the in-game effect it
-// models; rows of one id differ by game build, game mode or value.
+// models; rows of one id differ by game build, game mode or value. Where a public page (mostly the
+// game's wiki) gives a row's figures, the comment cites it; "not confirmed" marks figures no public
+// page we could consult settles, and README lists those rows so users know which to trust.
 #include "analysis/damage_mods/catalog.hpp"
 
 #include <string_view>
@@ -100,23 +102,25 @@ constexpr ModifierDef off(ModifierDef d) {
 constexpr double kProtectionTrimmed = -9.85074626865673;
 
 constexpr ModifierDef kRows[] = {
-    // Rune of the Scholar (6): more strike damage while above 90 % health.
+    // Runes: the sixth-rune bonuses gave way to relics with Secrets of the Obscure (wiki, Relic), but no
+    // public page we had gives that build, so the rune rows stay open-ended.
+    // Rune of the Scholar (6): more strike damage while above 90 % health; figures not confirmed.
     gear(3, "Scholar Rune", "Superior_Rune_of_the_Scholar", "10% if hp >=90%", 10.0).when(kNinety).builds(0, k2021Feb),
     gear(3, "Scholar Rune", "Superior_Rune_of_the_Scholar", "5% if hp >=90%", 5.0).when(kNinety).builds(k2021Feb),
-    // Rune of the Eagle (6): more strike damage against foes below 50 % health.
+    // Rune of the Eagle (6): more strike damage against foes below 50 % health; figures not confirmed.
     gear(4, "Eagle Rune", "Superior_Rune_of_the_Eagle", "10% if target <50% HP", 10.0).when(kFifty).builds(0, k2021Feb),
     gear(4, "Eagle Rune", "Superior_Rune_of_the_Eagle", "6% if target <50% HP", 6.0).when(kFifty).builds(k2021Feb),
-    // Rune of the Thief (6): more strike damage while flanking.
+    // Rune of the Thief (6): more strike damage while flanking; figures not confirmed.
     gear(5, "Thief Rune", "Superior_Rune_of_the_Thief", "10% while flanking", 10.0).when(kFlanking),
-    // Rune of Hoelbrak (6): less condition damage taken.
+    // Rune of Hoelbrak (6): less condition damage taken; figures not confirmed.
     gear(-6, "Rune of Hoelbrak", "Superior_Rune_of_Hoelbrak", "-10% condition damage", -10.0).on(kCondition, kCondition),
-    // Rune of the Stars (6): less damage taken while under a boon-granted ward.
+    // Rune of the Stars (6): less damage taken under Aegis; figures not confirmed.
     gear(-7, "Rune of the Stars", "Superior_Rune_of_the_Stars", "-10% under aegis", -10.0).with_buffs({kAegis}),
     // Food and utilities that reward moving while fighting.
     common(10, "Moving Bonus", "Speed", "5% while moving", 5.0).when(kSourceMoving),
-    // Bolt to the Heart (Air): more damage against foes below 50 % health.
+    // Bolt to the Heart (Air): more damage against foes below 50 % health; figures not confirmed.
     trait(11, "Elementalist", "Bolt to the Heart", "Bolt_to_the_Heart", "20% if target <50% HP", 20.0).when(kFifty),
-    // Unscathed Contender: more damage while above 90 % health.
+    // Unscathed Contender: more damage while above 90 % health; figures not confirmed.
     trait(18, "Guardian", "Unscathed Contender (HP)", "Unscathed_Contender", "7% if hp >=90%", 7.0)
         .when(kNinety).builds(k2022Aug, k2023Jun),
     trait(18, "Guardian", "Unscathed Contender (HP)", "Unscathed_Contender", "7% if hp >=90%", 7.0)
@@ -125,7 +129,7 @@ constexpr ModifierDef kRows[] = {
         .when(kNinety).builds(k2023Jun).in(kSPvPWvW),
     // Close to Death (Spite): more damage against foes below 50 % health.
     trait(21, "Necromancer", "Close to Death", "Close_to_Death", "20% if target <50% HP", 20.0).when(kFifty),
-    // Hunter's Tactics (Marksmanship): more damage while flanking.
+    // Hunter's Tactics (Marksmanship): more damage while flanking; figures not confirmed.
     trait(25, "Ranger", "Hunter's Tactics", "Hunter%27s_Tactics", "10% while flanking", 10.0)
         .when(kFlanking).builds(0, k2021Feb),
     trait(25, "Ranger", "Hunter's Tactics", "Hunter%27s_Tactics", "7.5% while flanking", 7.5)
@@ -140,51 +144,51 @@ constexpr ModifierDef kRows[] = {
         .when(kAgainstBarrier).builds(k2019Oct, k2023Jun).in(kSPvP),
     trait(36, "Warrior", "Warrior's Cunning (Barrier)", "Warrior%27s_Cunning", "10% against barrier", 10.0)
         .when(kAgainstBarrier).builds(k2023Jun).in(kSPvPWvW),
-    // Rune of Strength (6): more strike damage under Might.
+    // Rune of Strength (6): more strike damage under Might; figures not confirmed (a 2014 forum post gives 7 %).
     gear(41, "Strength Rune", "Superior_Rune_of_Strength", "5% under might", 5.0).with_buffs({kMight}),
-    // Rune of Fire (6): more strike damage under Fire Aura.
+    // Rune of Fire (6): more strike damage under Fire Aura; figures not confirmed.
     gear(42, "Fire Rune", "Superior_Rune_of_the_Fire", "10% under fire aura", 10.0).with_buffs({kFireAura}),
-    // Rune of Rage (6): more strike damage under Fury.
+    // Rune of Rage (6): more strike damage under Fury; figures not confirmed (a 2014 forum post gives 5 %).
     gear(43, "Rage Rune", "Superior_Rune_of_Rage", "5% under fury", 5.0).with_buffs({kFury}),
-    // Relic of the Thief: more damage after an elite skill.
+    // Relic of the Thief: more damage after an elite skill; figures not confirmed.
     gear(44, "Relic of the Thief", "Relic_of_the_Thief", "10% after elite skill", 10.0).with_buffs({70282}),
-    // Relic of Nourys: more damage while Nourys's Hunger lasts; less damage taken meanwhile.
+    // Relic of Nourys: more damage while Nourys's Hunger lasts, less damage taken meanwhile; figures not confirmed.
     gear(45, "Relic of Nourys", "Relic_of_Nourys", "10% under Nourys's Hunger", 10.0)
         .with_buffs({70390}).builds(k2023Nov, k2024Aug).on(kStrikeCondition, kStrikeCondition),
     gear(45, "Relic of Nourys", "Relic_of_Nourys", "7% under Nourys's Hunger", 7.0)
         .with_buffs({70390}).builds(k2024Aug).on(kStrikeCondition, kStrikeCondition),
     gear(-45, "Relic of Nourys", "Relic_of_Nourys", "-10% under Nourys's Hunger", -10.0).with_buffs({70390}),
-    // Relic of the Brawler: more strike damage after breaking a stun.
+    // Relic of the Brawler: more strike damage after breaking a stun; figures not confirmed.
     gear(46, "Relic of the Brawler", "Relic_of_the_Brawler", "10% after stun break", 10.0).with_buffs({70913}),
-    // Relic of the Deadeye: more strike damage after a cantrip.
+    // Relic of the Deadeye: more strike damage after a cantrip; figures not confirmed.
     gear(47, "Relic of the Deadeye", "Relic_of_the_Deadeye", "10% under Deadeye's Gaze", 10.0).with_buffs({71431}),
-    // Relic of the Weaver: more condition damage after a stance.
+    // Relic of the Weaver: more condition damage after a stance; figures not confirmed.
     gear(48, "Relic of the Weaver", "Relic_of_the_Weaver", "10% under Weave Self", 10.0)
         .with_buffs({73955}).on(kCondition, kCondition),
-    // Relic of the Claw: more strike damage against disabled foes.
+    // Relic of the Claw: more strike damage against disabled foes; figures not confirmed.
     gear(49, "Relic of the Claw", "Relic_of_the_Claw", "10% under Claw's Fury", 10.0).with_buffs({74410}),
-    // Relic of Sorrow: less damage taken under its ward.
+    // Relic of Sorrow: less damage taken under its ward; figures not confirmed.
     gear(-50, "Relic of Sorrow", "Relic_of_Sorrow", "-20% under Sorrow's Ward", -20.0).with_buffs({74793}),
-    // Fractal potions: more damage dealt and less taken in fractals.
+    // Fractal potions: more damage dealt and less taken in fractals; figures not confirmed.
     common(51, "Fractal Offensive", "Fractal_Offensive", "3% per stack", 3.0)
         .with_buffs({32473}).stacks(kPerStack).in(kPvEInstance).on(kStrikeCondition, kStrikeCondition),
     common(-52, "Fractal Defensive", "Fractal_Defensive", "-5% per stack", -5.0)
         .with_buffs({32134}).stacks(kPerStack).in(kPvEInstance),
-    // Foods that reduce incoming damage.
+    // Foods that reduce incoming damage; figures not confirmed.
     common(-53, "Food: -8%", "Plate_of_Beef_Rendang", "-8% damage taken", -8.0).with_buffs({57051}),
     common(-54, "Ascended Food: -10%", "Bowl_of_Fruit_Salad_with_Mint_Garnish", "-10% damage taken", -10.0)
         .with_buffs({57067, 57114}),
     common(-55, "Food: -10%", "Plate_of_Citrus_Clove_Meat", "-10% damage taken", -10.0).with_buffs({57127, 57129}),
-    // Emboldened (raid easy mode): more damage per stack.
+    // Emboldened (raid easy mode): more damage per stack; figures not confirmed.
     shared(56, "Emboldened", "Emboldened", "10% per stack", 10.0)
         .with_buffs({68087}).stacks(kPerStack).in(kPvEInstance).on(kStrikeCondition, kStrikeCondition),
     // Vulnerability: 1 % more damage taken per stack, conditions only when Resistance is absent.
     shared(-57, "Vulnerability", "Vulnerability", "1% per stack", 1.0)
         .with_buffs({kVulnerability}).stacks(kPerStack).when(kTargetWithout, kResistance)
         .on(kStrikeCondition, kStrikeCondition),
-    // Protection: 33 % less strike damage taken.
+    // Protection: "reduces strike damage by 33%", not condition damage (wiki, Protection).
     shared(-58, "Protection", "Protection", "-33% under protection", -33.0).with_buffs({kProtection}).on(kStrike, kStrike),
-    // Resolution: 33 % less condition damage taken.
+    // Resolution: "reduces incoming damage from conditions by 33%" (wiki, Resolution).
     shared(-59, "Resolution", "Resolution", "-33% under resolution", -33.0)
         .with_buffs({kResolution}).on(kCondition, kCondition).builds(k2022Jun),
     // Frost Aura: "incoming damage is reduced by 10%" (wiki, Aura).
@@ -197,12 +201,12 @@ constexpr ModifierDef kRows[] = {
     // no figure, so the 20 % is not confirmed.
     shared(-62, "Dark Aura", "Dark_Aura", "-20% condition damage under dark aura", -20.0)
         .with_buffs({kDarkAura}).on(kCondition, kCondition),
-    // Persisting Flames (Fire): stacking damage from fire fields.
+    // Persisting Flames (Fire): stacking damage from fire fields; figures not confirmed.
     trait(67, "Elementalist", "Persisting Flames", "Persisting_Flames", "1% per stack", 1.0)
         .with_buffs({13342}).stacks(kPerStack).builds(0, k2022Aug),
     trait(67, "Elementalist", "Persisting Flames", "Persisting_Flames", "1.5% per stack", 1.5)
         .with_buffs({13342}).stacks(kPerStack).builds(k2022Aug),
-    // Transcendent Tempest: more damage after an overload.
+    // Transcendent Tempest: more damage after an overload; figures not confirmed.
     trait(74, "Tempest", "Transcendent Tempest", "Transcendent_Tempest", "7% after overload", 7.0)
         .with_buffs({33574}).builds(0, k2021Feb),
     trait(74, "Tempest", "Transcendent Tempest", "Transcendent_Tempest", "15% after overload", 15.0)
@@ -211,14 +215,14 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({33574}).builds(k2022Aug).in(kPvE).on(kStrikeCondition, kStrikeCondition),
     trait(74, "Tempest", "Transcendent Tempest", "Transcendent_Tempest", "15% after overload", 15.0)
         .with_buffs({33574}).builds(k2022Aug).in(kSPvPWvW).on(kStrikeCondition, kStrikeCondition),
-    // Tempestuous Aria: more damage after a shout.
+    // Tempestuous Aria: more damage after a shout; figures not confirmed.
     trait(75, "Tempest", "Tempestuous Aria", "Tempestuous_Aria", "7% under aria", 7.0).with_buffs({33476}).in(kPvE),
     trait(75, "Tempest", "Tempestuous Aria", "Tempestuous_Aria", "5% under aria", 5.0).with_buffs({33476}).in(kSPvPWvW),
     // Hardy Conduit: Protection reduces a further 10 % of strike damage.
     trait(-78, "Tempest", "Hardy Conduit", "Hardy_Conduit", "-10% under protection", kProtectionTrimmed)
         .with_buffs({kProtection}).on(kStrike, kStrike),
     // Vow of the Untamed: while unleashed the ranger deals more strike damage, and the pet while
-    // the ranger is not; the unleashed one takes more damage.
+    // the ranger is not; the unleashed one takes more damage. Figures not confirmed.
     trait(93, "Untamed", "Vow of the Untamed", "Vow_of_the_Untamed", "25% when unleashed", 25.0)
         .with_buffs({53384}).builds(k2022Feb, k2022Jun),
     trait(93, "Untamed", "Vow of the Untamed", "Vow_of_the_Untamed", "25% when not unleashed", 25.0)
@@ -260,31 +264,31 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({53384}).builds(k2024Aug).in(kPvE),
     trait(-93, "Untamed", "Vow of the Untamed", "Vow_of_the_Untamed", "3% when unleashed", 3.0)
         .with_buffs({53384}).builds(k2024Aug).in(kSPvPWvW),
-    // Forest's Fortification: less damage taken while not unleashed.
+    // Forest's Fortification: less damage taken while not unleashed; figures not confirmed.
     trait(-94, "Untamed", "Forest's Fortification", "Forest%27s_Fortification", "-10% when not unleashed", -10.0)
         .with_buffs({53384}).stacks(kAbsent).builds(k2022Feb, k2022Aug),
     trait(-94, "Untamed", "Forest's Fortification", "Forest%27s_Fortification", "-15% when not unleashed", -15.0)
         .with_buffs({53384}).stacks(kAbsent).builds(k2022Aug).in(kPvE),
     trait(-94, "Untamed", "Forest's Fortification", "Forest%27s_Fortification", "-10% when not unleashed", -10.0)
         .with_buffs({53384}).stacks(kAbsent).builds(k2022Aug).in(kSPvPWvW),
-    // Excessive Energy (Firearms): more damage under Vigor.
+    // Excessive Energy (Firearms): more damage under Vigor; figures not confirmed.
     trait(98, "Engineer", "Excessive Energy", "Excessive_Energy", "10% under vigor", 10.0).with_buffs({kVigor}),
     // Over Shield: Protection reduces a further 10 % of strike damage.
     trait(-99, "Engineer", "Over Shield", "Over_Shield", "-10% under protection", kProtectionTrimmed)
         .with_buffs({kProtection}).on(kStrike, kStrike),
-    // Symbolic Avenger: stacking damage from symbol hits.
+    // Symbolic Avenger: stacking damage from symbol hits; figures not confirmed.
     trait(107, "Guardian", "Symbolic Avenger", "Symbolic_Avenger", "2% per stack", 2.0)
         .with_buffs({56890}).stacks(kPerStack).builds(0, k2022Aug),
     trait(107, "Guardian", "Symbolic Avenger", "Symbolic_Avenger", "2% per stack", 2.0)
         .with_buffs({56890}).stacks(kPerStack).builds(k2022Aug).in(kPvE),
     trait(107, "Guardian", "Symbolic Avenger", "Symbolic_Avenger", "1% per stack", 1.0)
         .with_buffs({56890}).stacks(kPerStack).builds(k2022Aug).in(kSPvPWvW),
-    // Retribution: more damage under Resolution.
+    // Retribution: more damage under Resolution; figures not confirmed.
     trait(108, "Guardian", "Retribution", "Retribution_(trait)", "10% under resolution", 10.0)
         .with_buffs({kResolution}).builds(0, k2022Aug),
     trait(108, "Guardian", "Retribution", "Retribution_(trait)", "7% under resolution", 7.0)
         .with_buffs({kResolution}).builds(k2022Aug),
-    // Unscathed Contender: more damage under Aegis.
+    // Unscathed Contender: more damage under Aegis; figures not confirmed.
     trait(109, "Guardian", "Unscathed Contender", "Unscathed_Contender", "20% under aegis", 20.0)
         .with_buffs({kAegis}).builds(0, k2019Oct),
     trait(109, "Guardian", "Unscathed Contender", "Unscathed_Contender", "10% under aegis", 10.0)
@@ -297,7 +301,7 @@ constexpr ModifierDef kRows[] = {
     per_boon(trait(111, "Guardian", "Inspired Virtue", "Inspired_Virtue", "1% per boon", 1.0)).builds(k2021Feb, k2026),
     per_boon(trait(111, "Guardian", "Inspired Virtue", "Inspired_Virtue", "0.5% per boon", 0.5)).builds(k2026).in(kPvE),
     per_boon(trait(111, "Guardian", "Inspired Virtue", "Inspired_Virtue", "1% per boon", 1.0)).builds(k2026).in(kSPvPWvW),
-    // Illusionary Membrane: more damage while the mesmer's barrier holds.
+    // Illusionary Membrane: more damage under Chaos Aura; figures not confirmed.
     trait(119, "Mesmer", "Illusionary Membrane", "Illusionary_Membrane", "10% under chaos aura", 10.0)
         .with_buffs({10332}).builds(0, k2021Feb),
     trait(119, "Mesmer", "Illusionary Membrane", "Illusionary_Membrane", "7% under chaos aura", 7.0)
@@ -339,14 +343,14 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({kReapersShroud}).in(kPvE).on(kStrike, kStrike),
     trait(-128, "Reaper", "Reaper's Shroud", "Reaper%27s_Shroud", "-50% strike damage in shroud", -50.0)
         .with_buffs({kReapersShroud}).in(kSPvPWvW).on(kStrike, kStrike),
-    // Infusing Terror: less damage taken after entering shroud.
+    // Infusing Terror: less damage taken after entering shroud; figures not confirmed.
     trait(-129, "Reaper", "Infusing Terror", "Infusing_Terror", "-20% under infusing terror", -20.0)
         .with_buffs({30129}).builds(0, k2022Aug),
     trait(-129, "Reaper", "Infusing Terror", "Infusing_Terror", "-66% under infusing terror", -66.0)
         .with_buffs({30129}).builds(k2022Aug).in(kPvE),
     trait(-129, "Reaper", "Infusing Terror", "Infusing_Terror", "-33% under infusing terror", -33.0)
         .with_buffs({30129}).builds(k2022Aug).in(kSPvPWvW),
-    // Force of Nature: more damage after Strength of the Pack.
+    // Force of Nature: more damage after Strength of the Pack; figures not confirmed.
     trait(131, "Ranger", "Force of Nature", "Force_of_Nature", "10% under force of nature", 10.0)
         .with_buffs({63145}).builds(0, k2022Aug).by(kWithMinions),
     trait(131, "Ranger", "Force of Nature", "Force_of_Nature", "25% under force of nature", 25.0)
@@ -355,9 +359,9 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({63145}).builds(k2022Aug, k2023Jun).in(kSPvPWvW).by(kWithMinions),
     trait(131, "Ranger", "Force of Nature", "Force_of_Nature", "5% under force of nature", 5.0)
         .with_buffs({63145}).builds(k2023Jun).in(kSPvPWvW).by(kWithMinions),
-    // Oakheart Salve: less damage taken under Regeneration.
+    // Oakheart Salve: less damage taken under Regeneration; figures not confirmed.
     trait(-132, "Ranger", "Oakheart Salve", "Oakheart_Salve", "-5% under regeneration", -5.0).with_buffs({kRegeneration}),
-    // Bloody Roar: more damage while berserk.
+    // Bloody Roar: more damage while berserk; figures not confirmed.
     trait(170, "Berserker", "Bloody Roar", "Bloody_Roar", "20% while in berserk", 20.0)
         .with_buffs({29502}).builds(0, k2019Oct),
     trait(170, "Berserker", "Bloody Roar", "Bloody_Roar", "15% while in berserk", 15.0)
@@ -385,7 +389,7 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({42539}).stacks(kPerStack).builds(k2026).in(kSPvPWvW),
     trait(172, "Warrior", "Berserker's Power", "Berserker%27s_Power", "3.75% per stack", 3.75)
         .with_buffs({42539}).stacks(kPerStack).builds(k2026).in(kPvE),
-    // Stalwart Strength: more damage under Stability.
+    // Stalwart Strength: more damage under Stability; figures not confirmed.
     trait(173, "Warrior", "Stalwart Strength", "Stalwart_Strength", "10% under stability", 10.0)
         .with_buffs({kStability}).builds(0, k2022Aug),
     trait(173, "Warrior", "Stalwart Strength", "Stalwart_Strength", "10% under stability", 10.0)
@@ -394,52 +398,55 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({kStability}).builds(k2022Aug, k2023Jun).in(kSPvPWvW),
     trait(173, "Warrior", "Stalwart Strength", "Stalwart_Strength", "5% under stability", 5.0)
         .with_buffs({kStability}).builds(k2023Jun).in(kSPvPWvW),
-    // Empowered: more damage per boon present.
+    // Empowered: more damage per boon present; figures not confirmed.
     per_boon(trait(174, "Warrior", "Empowered", "Empowered", "1% per boon", 1.0)),
-    // Warrior's Sprint: more damage under Swiftness.
+    // Warrior's Sprint: more damage under Swiftness; figures not confirmed.
     trait(175, "Warrior", "Warrior's Sprint", "Warrior%27s_Sprint", "7% under swiftness", 7.0)
         .with_buffs({kSwiftness}).builds(0, k2022Aug),
     trait(175, "Warrior", "Warrior's Sprint", "Warrior%27s_Sprint", "10% under swiftness", 10.0)
         .with_buffs({kSwiftness}).builds(k2022Aug).in(kPvE),
     trait(175, "Warrior", "Warrior's Sprint", "Warrior%27s_Sprint", "3% under swiftness", 3.0)
         .with_buffs({kSwiftness}).builds(k2022Aug).in(kSPvPWvW),
-    // Hardened Armor: less damage taken under Resolution.
+    // Hardened Armor: "strike damage taken is reduced by a percentage while you have resolution",
+    // "Damage Reduced: 10%" since 2020-03-17 (wiki, Hardened Armor, undated); the 7 % is not confirmed.
     trait(-176, "Warrior", "Hardened Armor", "Hardened_Armor", "-10% under resolution", -10.0)
         .with_buffs({kResolution}).builds(0, k2023Jun),
     trait(-176, "Warrior", "Hardened Armor", "Hardened_Armor", "-7% under resolution", -7.0)
         .with_buffs({kResolution}).builds(k2023Jun),
-    // Writs: the whole of a hit above 90 % health, under the writ's buff.
+    // Writs: the whole of a hit above 90 % health, under the writ's buff (Masterful Strength's
+    // figures not confirmed).
     counter(common(211, "Writ of Masterful Malice", "Writ_of_Masterful_Malice", "200 condition damage if hp >=90%",
                    100.0))
         .with_buffs({33836}).when(kNinety).on(kCondition, kCondition),
     counter(common(212, "Writ of Masterful Strength", "Writ_of_Masterful_Strength", "200 power if hp >=90%", 100.0))
         .with_buffs({33297}).when(kNinety),
-    // Relic of Fireworks: more damage after a weapon skill with recharge.
+    // Relic of Fireworks: after a weapon skill of 20 s recharge or more, "Damage Increase: 7%" on strikes
+    // (wiki, Relic of Fireworks, undated); the later rows' figures and types are not confirmed.
     gear(312, "Relic of Fireworks", "Relic_of_Fireworks", "7% under fireworks", 7.0)
         .with_buffs({76502}).builds(k2023Nov, k2024Aug),
     gear(312, "Relic of Fireworks", "Relic_of_Fireworks", "7% under fireworks", 7.0)
         .with_buffs({76502}).builds(k2024Aug).in(kPvE).on(kStrikeCondition, kStrikeCondition),
     gear(312, "Relic of Fireworks", "Relic_of_Fireworks", "5% under fireworks", 5.0)
         .with_buffs({76502}).builds(k2024Aug).in(kSPvPWvW).on(kStrikeCondition, kStrikeCondition),
-    // Inspiring Virtue: more damage after a virtue.
+    // Inspiring Virtue: more damage after a virtue; figures not confirmed.
     trait(313, "Guardian", "Inspiring Virtue", "Inspiring_Virtue", "10% under inspiring virtue", 10.0)
         .with_buffs({59592}).on(kStrikeCondition, kStrikeCondition),
-    // Relic of Mount Balrior: more damage under its buff.
+    // Relic of Mount Balrior: more damage under its buff; figures not confirmed.
     gear(314, "Relic of Mount Balrior", "Relic_of_Mount_Balrior", "10% under Balrior's might", 10.0)
         .with_buffs({76624}).on(kStrikeCondition, kStrikeCondition),
-    // Relic of Fire: more damage after a fire field.
+    // Relic of Fire: more damage after a fire field; figures not confirmed.
     gear(318, "Relic of Fire", "Relic_of_Fire", "10% under relic of fire", 10.0).with_buffs({76759}).builds(0, k2024Aug),
     gear(318, "Relic of Fire", "Relic_of_Fire", "7% under relic of fire", 7.0).with_buffs({76759}).builds(k2024Aug),
-    // Relic of the Eagle: more damage against foes below 50 % health.
+    // Relic of the Eagle: more damage against foes below 50 % health; figures not confirmed.
     gear(319, "Relic of the Eagle", "Relic_of_the_Eagle", "10% if target <50% HP", 10.0).when(kFifty),
     // Bountiful Hunter: the ranger and its pet deal more damage per boon present.
     per_boon(trait(334, "Ranger", "Bountiful Hunter", "Bountiful_Hunter", "1% per boon", 1.0)).by(kWithMinions),
-    // Dark Defiance, later Dark Defense: less damage taken while channelling.
+    // Dark Defiance, later Dark Defense: less damage taken while channelling; figures not confirmed.
     trait(-336, "Necromancer", "Dark Defiance", "Dark_Defiance", "-20% under dark defiance", -20.0)
         .with_buffs({39042}).builds(0, k2023Jun),
     trait(-336, "Necromancer", "Dark Defense", "Dark_Defiance", "-20% under dark defense", -20.0)
         .with_buffs({39042}).builds(k2023Jun),
-    // Bloodstone Fervor: more damage per stack of fervor.
+    // Bloodstone Fervor: more damage per stack of fervor; figures not confirmed.
     gear(344, "Bloodstone Fervor", "Bloodstone_Fervor", "1% per stack", 1.0)
         .with_buffs({76326}).stacks(kPerStack).builds(k2024Aug, k2025Jun),
     gear(344, "Bloodstone Fervor", "Bloodstone_Fervor", "2% per stack", 2.0)
@@ -450,7 +457,7 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({76326}).stacks(kExactly, 3).builds(k2025Jun).in(kPvE).on(kStrikeCondition, kStrikeCondition),
     gear(344, "Bloodstone Fervor", "Bloodstone_Fervor", "1% at full fervor", 1.0)
         .with_buffs({76326}).stacks(kExactly, 3).builds(k2025Jun).in(kSPvPWvW).on(kStrikeCondition, kStrikeCondition),
-    // Troubadour: Lute Playing, Altered Chord and Shredding.
+    // Troubadour: Lute Playing, Altered Chord and Shredding; figures not confirmed.
     trait(361, "Troubadour", "Lute Playing", "Lute_Playing", "10% while playing", 10.0).with_buffs({76865}).in(kPvE),
     trait(361, "Troubadour", "Lute Playing", "Lute_Playing", "5% while playing", 5.0).with_buffs({76865}).in(kSPvPWvW),
     trait(362, "Troubadour", "Altered Chord", "Altered_Chord", "7% under altered chord", 7.0)
@@ -463,7 +470,7 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({kVulnerability}).stacks(kPerStack).builds(k2026).in(kPvE),
     on_target(trait(364, "Troubadour", "Shredding (Replaces Lute Playing)", "Shredding", "0.5% per stack on target", 0.5))
         .with_buffs({kVulnerability}).stacks(kPerStack).builds(k2026).in(kSPvPWvW),
-    // Luminary's Blessing: less damage taken per blessing stack.
+    // Luminary's Blessing: less damage taken per blessing stack; figures not confirmed.
     trait(-368, "Luminary", "Luminary's Blessing", "Luminary%27s_Blessing", "-10% under blessing", -10.0)
         .with_buffs({76958}).builds(0, k2026),
     trait(-368, "Luminary", "Luminary's Blessing", "Luminary%27s_Blessing", "-10% under blessing", -10.0)
@@ -474,7 +481,8 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({77052}).stacks(kPerStack).builds(k2026).in(kPvE),
     trait(-368, "Luminary", "Luminary's Blessing", "Luminary%27s_Blessing", "-2% per stack", -2.0)
         .with_buffs({77052}).stacks(kPerStack).builds(k2026).in(kSPvPWvW),
-    // Strengthening Stanzas: Chant of Action grants more damage, Chant of Recuperation less taken.
+    // Strengthening Stanzas: Chant of Action grants more damage, Chant of Recuperation less taken;
+    // figures not confirmed.
     trait(369, "Paragon", "Strengthening Stanzas: Chant of Action", "Strengthening_Stanzas", "10% under chant", 10.0)
         .with_buffs({77207}).builds(0, k2026),
     trait(369, "Paragon", "Strengthening Stanzas: Chant of Action", "Strengthening_Stanzas", "10% under chant", 10.0)
@@ -501,14 +509,14 @@ constexpr ModifierDef kRows[] = {
     trait(-370, "Paragon", "Strengthening Stanzas: Chant of Recuperation", "Strengthening_Stanzas",
           "-3% per stack, 2% base", -3.0)
         .with_buffs({77360}).stacks(kPerStackPlusAddend).builds(k2026).in(kPvEInstance),
-    // Amalgam: Willing Host and Plasmatic State.
+    // Amalgam: Willing Host and Plasmatic State; figures not confirmed.
     trait(371, "Amalgam", "Willing Host", "Willing_Host", "10% under willing host", 10.0).with_buffs({77378}).in(kPvE),
     trait(371, "Amalgam", "Willing Host", "Willing_Host", "5% under willing host", 5.0).with_buffs({77378}).in(kSPvPWvW),
     trait(372, "Amalgam", "Plasmatic State", "Plasmatic_State", "2% per stack", 2.0)
         .with_buffs({70767}).stacks(kPerStack).in(kPvE).on(kStrikeCondition, kStrikeCondition),
     trait(372, "Amalgam", "Plasmatic State", "Plasmatic_State", "1% per stack", 1.0)
         .with_buffs({70767}).stacks(kPerStack).in(kSPvPWvW).on(kStrikeCondition, kStrikeCondition),
-    // Radiant Armaments: the hammer's damage bonus and the lingering shield's reduction.
+    // Radiant Armaments: the hammer's damage bonus and the lingering shield's reduction; figures not confirmed.
     trait(374, "Luminary", "Radiant Armaments (Hammer)", "Radiant_Armaments", "10% under hammer", 10.0)
         .with_buffs({79640}).builds(0, k2026),
     trait(374, "Luminary", "Radiant Armaments (Hammer)", "Radiant_Armaments", "10% under hammer", 10.0)
@@ -517,20 +525,20 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({79640}).builds(k2026).in(kSPvPWvW),
     trait(-376, "Luminary", "Radiant Armaments (Shield Lingering)", "Radiant_Armaments", "-10% under shield", -10.0)
         .with_buffs({69124}),
-    // Relic of the First Revenant: less damage taken under its buff.
+    // Relic of the First Revenant: less damage taken under its buff; figures not confirmed.
     gear(-389, "Relic of the First Revenant", "Relic_of_the_First_Revenant", "-10% under relic", -10.0)
         .with_buffs({69141}),
-    // Resolute Blessing: less damage taken while blessed.
+    // Resolute Blessing: less damage taken while blessed; figures not confirmed.
     trait(-390, "Luminary", "Resolute Blessing", "Resolute_Blessing", "-10% under blessing", -10.0)
         .with_buffs({69855}).in(kPvE),
     trait(-390, "Luminary", "Resolute Blessing", "Resolute_Blessing", "-5% under blessing", -5.0)
         .with_buffs({69855}).in(kSPvPWvW),
-    // Furious Focus: more damage under Fury.
+    // Furious Focus: more damage under Fury; figures not confirmed.
     trait(403, "Guardian", "Furious Focus", "Furious_Focus", "7% under fury", 7.0).with_buffs({kFury}).builds(0, k2026),
     trait(403, "Guardian", "Furious Focus", "Furious_Focus", "7% under fury", 7.0).with_buffs({kFury}).builds(k2026).in(kPvE),
     trait(403, "Guardian", "Furious Focus", "Furious_Focus", "5% under fury", 5.0)
         .with_buffs({kFury}).builds(k2026).in(kSPvPWvW),
-    // Love Song: less damage taken while the song plays.
+    // Love Song: less damage taken while the song plays; figures not confirmed.
     trait(-411, "Troubadour", "Love Song", "Love_Song", "-10% under love song", -10.0).with_buffs({57155}).in(kPvE),
     trait(-411, "Troubadour", "Love Song", "Love_Song", "-5% under love song", -5.0).with_buffs({57155}).in(kSPvPWvW),
     // Might thresholds that other effects key on, counted on strike and condition damage.
@@ -550,10 +558,10 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({kStability}).stacks(kAtLeast, 10),
     // Strike hits under Fury.
     shared(429, "Fury", "Fury", "Under Fury", 100.0).with_buffs({kFury}),
-    // Relic of the Director: more damage under its buff.
+    // Relic of the Director: more damage under its buff; figures not confirmed.
     gear(430, "Relic of the Director", "Relic_of_the_Director", "10% under relic", 10.0)
         .with_buffs({57165}).on(kStrikeCondition, kStrikeCondition),
-    // Relic of the Doyen: less damage taken under its ward.
+    // Relic of the Doyen: less damage taken under its ward; figures not confirmed.
     gear(-431, "Relic of the Doyen", "Relic_of_the_Doyen", "-10% under relic", -10.0).with_buffs({63240}).builds(0, k2026),
     gear(-431, "Relic of the Doyen", "Relic_of_the_Doyen", "-10% under relic", -10.0)
         .with_buffs({63240}).builds(k2026).in(kPvE),
