@@ -14,7 +14,7 @@ REAPER, HARBINGER, TROUBADOUR = 34, 64, 73
 
 CLASSIC, NEW = "20260430", "20260501"  # the header dates of the old and the new buff encoding
 MIGHT, FURY, PROTECTION, BERSERKERS_POWER, SOUL_BARBS = 740, 725, 717, 42539, 53489
-VULNERABILITY, BLEEDING, LIGHT_AURA, DARK_AURA = 738, 736, 25518, 39978
+VULNERABILITY, RESOLUTION, BLEEDING, LIGHT_AURA, DARK_AURA = 738, 873, 736, 25518, 39978
 DEATH_SHROUD, REAPERS_SHROUD, HARBINGER_SHROUD = 790, 29446, 59964
 
 
@@ -153,13 +153,18 @@ def test_an_on_target_definition_reads_the_enemys_buffs():
     assert use(block, 364)["damage_gain"] == 100.0
 
 
-@pytest.mark.parametrize("aura, mod_id, gain", [(LIGHT_AURA, -61, -10.0), (DARK_AURA, -62, -20.0)])
-def test_light_and_dark_aura_reduce_only_condition_damage_taken(aura, mod_id, gain):
-    events = apply(100, aura) + [hit(1000, src=FOE, dst=ME, amount=900), tick(1100, src=FOE, dst=ME, amount=400)]
+@pytest.mark.parametrize("buff, mod_id, gain, reduced", [
+    (LIGHT_AURA, -61, -10.0, "Condition"),
+    (DARK_AURA, -62, -20.0, "Condition"),
+    (RESOLUTION, -176, -10.0, "Strike"),  # Hardened Armor, a warrior trait
+])
+def test_incoming_reductions_apply_only_to_their_damage_type(buff, mod_id, gain, reduced):
+    events = apply(100, buff) + [hit(1000, src=FOE, dst=ME, amount=900), tick(1100, src=FOE, dst=ME, amount=400)]
     block, mod_map = mods(fight(events))
+    taken = 400 if reduced == "Condition" else 900
     assert use(block, mod_id) == {"id": mod_id, "hit_count": 1, "total_hit_count": 1,
-                                  "damage_gain": round(400 * gain / (100 + gain), 3), "total_damage": 400}
-    assert "<br>Applied on Condition Damage<br>" in mod_map[str(mod_id)]["description"]
+                                  "damage_gain": round(taken * gain / (100 + gain), 3), "total_damage": taken}
+    assert f"<br>Applied on {reduced} Damage<br>" in mod_map[str(mod_id)]["description"]
 
 
 # A World-vs-World fight takes the WvW-and-PvP half of each shroud everywhere: 50 %, on builds

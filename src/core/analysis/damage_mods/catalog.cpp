@@ -409,10 +409,10 @@ constexpr ModifierDef kRows[] = {
         .with_buffs({kSwiftness}).builds(k2022Aug).in(kSPvPWvW),
     // Hardened Armor: "strike damage taken is reduced by a percentage while you have resolution",
     // "Damage Reduced: 10%" since 2020-03-17 (wiki, Hardened Armor, undated); the 7 % is not confirmed.
-    trait(-176, "Warrior", "Hardened Armor", "Hardened_Armor", "-10% under resolution", -10.0)
-        .with_buffs({kResolution}).builds(0, k2023Jun),
-    trait(-176, "Warrior", "Hardened Armor", "Hardened_Armor", "-7% under resolution", -7.0)
-        .with_buffs({kResolution}).builds(k2023Jun),
+    trait(-176, "Warrior", "Hardened Armor", "Hardened_Armor", "-10% strike damage under resolution", -10.0)
+        .with_buffs({kResolution}).builds(0, k2023Jun).on(kStrike, kStrike),
+    trait(-176, "Warrior", "Hardened Armor", "Hardened_Armor", "-7% strike damage under resolution", -7.0)
+        .with_buffs({kResolution}).builds(k2023Jun).on(kStrike, kStrike),
     // Writs: the whole of a hit above 90 % health, under the writ's buff (Masterful Strength's
     // figures not confirmed).
     counter(common(211, "Writ of Masterful Malice", "Writ_of_Masterful_Malice", "200 condition damage if hp >=90%",
