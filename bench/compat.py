@@ -4,7 +4,8 @@ WvW log.
     PYTHONPATH=build/<dir>:src python3 bench/compat.py [--seconds 3] [--logs ../shared/logs]
 
 Both modes run one log's whole job short of writing the file (parse, the compat keys for the one,
-JSON text): `ei` is `--ei` with the flags that `--compat` implies, `compat` is `--compat`. `native`
+JSON text): `ei` is `--ei` with the flags that `--compat` implies, `compat` is `--compat`, and
+`plain ei` is `--ei` without flags, for scale (most of the difference is the implied blocks). `native`
 is what a second, native parse of the same log would add (`parse_file` with `replay`, for the
 figures only the native Report carries), measured to show why the compat step does without one.
 CPU time of this process, fastest of several runs per mode, the modes taking turns. Results replace
@@ -36,6 +37,7 @@ def modes(path):
     source = str(path)
     return {
         "ei": lambda: render(Job(source, action="ei", flags=COMPAT_FLAGS)),
+        "plain ei": lambda: render(Job(source, action="ei")),
         "compat": lambda: render(Job(source, action="ei", compat=True)),
         "native": lambda: tessar.parse_file(source, replay=True),
     }
@@ -72,7 +74,8 @@ def main(argv=None):
         ratio = best["compat"] / best["ei"]
         rows.append(f"| {path.name} | {best['ei'] * 1e3:.1f} | {best['compat'] * 1e3:.1f} | {ratio:.2f} | "
                     f"{'ok' if ratio <= TARGET else 'MISSED'} | {best['native'] * 1e3:.1f} | "
-                    f"{best['native'] / best['ei']:.2f} |")
+                    f"{best['native'] / best['ei']:.2f} | {best['plain ei'] * 1e3:.1f} | "
+                    f"{best['compat'] / best['plain ei']:.2f} |")
         print(rows[-1], flush=True)
     text = (f"## Compat export\n\n"
             f"- date: {datetime.date.today().isoformat()}; commit: {git_commit()}\n"
@@ -81,10 +84,11 @@ def main(argv=None):
             f"- method: one log's job short of writing the file, CPU time, fastest of at least {MIN_RUNS} "
             f"runs (about {opts.seconds:g} s per mode), the modes taking turns; ei is `--ei` with the flags "
             f"`--compat` implies ({', '.join(COMPAT_FLAGS)}); native is a second parse with `parse_file(replay=True)`, "
-            f"which the compat step does without\n"
+            f"which the compat step does without; plain ei is `--ei` without flags\n"
             f"- target: compat <= {TARGET:g} x ei\n\n"
-            "| log | ei ms | compat ms | compat / ei | target | native ms | native / ei |\n"
-            "|---|---:|---:|---:|---|---:|---:|\n" + "\n".join(rows) + "\n")
+            "| log | ei ms | compat ms | compat / ei | target | native ms | native / ei | plain ei ms "
+            "| compat / plain ei |\n"
+            "|---|---:|---:|---:|---|---:|---:|---:|---:|\n" + "\n".join(rows) + "\n")
     write_section(BENCH / "results.md", text, heading="\n## Compat export")
     print(f"written to {BENCH / 'results.md'}")
     return 0
