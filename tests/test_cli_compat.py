@@ -44,7 +44,8 @@ EI = {
         "rotation": [{"id": 5, "skills": [{"duration": 900}]},
                      {"id": 1066, "skills": [{"duration": 1500}, {"duration": 250}]}],   # resurrects
         "statsAll": [{"killed": 1}],
-        "statsTargets": [[{"downed": 1, "killed": 1, "totalDmg": 1000}], [{"downed": 2, "killed": 0, "totalDmg": 500}]],
+        "statsTargets": [[{"downed": 1, "killed": 1, "totalDmg": 1000}],
+                         [{"downed": 2, "killed": 0, "totalDmg": 500}]],
         "support": [{"stunBreak": 3}],
         "targetDamage1S": [[[0, 400, 1000]], [[0, 100, 500]]],
         "targetPowerDamage1S": [[[0, 400, 800]], [[0, 0, 400]]],
@@ -77,7 +78,8 @@ ADDED = {
     "buffMap.b736.classification": "Condition", "buffMap.b736.icon": WIKI + "Bleeding.png",
     "skillMap.s5.autoAttack": False,
     "skillMap.s5.icon": "", "skillMap.s736.icon": WIKI + "Bleeding.png",
-    **{f"skillMap.{s}.{flag}": False for s in ("s5", "s736") for flag in ("isTraitProc", "isGearProc", "isUnconditionalProc")},
+    **{f"skillMap.{s}.{flag}": False for s in ("s5", "s736")
+       for flag in ("isTraitProc", "isGearProc", "isUnconditionalProc")},
     "players.0.name": "Alpha",
     # condition damage 300 + 200 (the indirect entries), power 1500 - 500
     "players.0.dpsAll.0.condiDamage": 500,
@@ -142,7 +144,8 @@ def test_compat_adds_exactly_the_tools_keys_and_renames_targets():
     old, new = flat(EI), flat(out)
     assert {p: new[p] for p in new.keys() - old.keys()} == ADDED
     changed = {p: new.get(p) for p in old if new.get(p, object()) != old[p]}
-    assert changed == {"targets.0.name": "Scourge pl-42", "targets.1.name": "Unknown pl-0", "players.0.account": "Alpha.1"}
+    assert changed == {"targets.0.name": "Scourge pl-42", "targets.1.name": "Unknown pl-0",
+                       "players.0.account": "Alpha.1"}
 
 
 def test_compat_keeps_what_the_document_has():
@@ -156,7 +159,8 @@ def test_compat_keeps_what_the_document_has():
                                                       for b in EI["players"][0]["buffUptimes"]]
 
 
-MAY_1 = datetime.datetime(2026, 5, 1, tzinfo=datetime.timezone.utc).timestamp()
+UTC = datetime.timezone.utc
+MAY_1 = datetime.datetime(2026, 5, 1, tzinfo=UTC).timestamp()
 
 
 @pytest.mark.parametrize("name, ms, modified, tz, expected", [
@@ -166,8 +170,8 @@ MAY_1 = datetime.datetime(2026, 5, 1, tzinfo=datetime.timezone.utc).timestamp()
     # the name has no time, or digits that are no date, or a date past the clock's end: the file's
     # time is the end
     ("wvw-20260430.zevtc", 90_000, MAY_1, PLUS2, ("2026-05-01 01:58:30 +02:00", "2026-05-01 02:00:00 +02:00")),
-    ("20261399-201500.zevtc", 1_000, MAY_1, datetime.timezone.utc, ("2026-04-30 23:59:59 +00:00", "2026-05-01 00:00:00 +00:00")),
-    ("99991231-235959.zevtc", 10_000, MAY_1, datetime.timezone.utc, ("2026-04-30 23:59:50 +00:00", "2026-05-01 00:00:00 +00:00")),
+    ("20261399-201500.zevtc", 1_000, MAY_1, UTC, ("2026-04-30 23:59:59 +00:00", "2026-05-01 00:00:00 +00:00")),
+    ("99991231-235959.zevtc", 10_000, MAY_1, UTC, ("2026-04-30 23:59:50 +00:00", "2026-05-01 00:00:00 +00:00")),
     ("wvw.zevtc", 1_000, None, PLUS2, (NO_TIME, NO_TIME)),      # nothing to go by
     ("wvw.zevtc", 1_000, 1e20, PLUS2, (NO_TIME, NO_TIME)),      # a file time the clock cannot hold
     ("squad_20260329-015900_eb.zevtc", 120_000, None, "Europe/Berlin",                          # DST
@@ -183,7 +187,8 @@ def test_fight_times(name, ms, modified, tz, expected):
     assert fight_times(name, ms, modified, tz) == expected
 
 
-@pytest.mark.parametrize("ms, text", [(0, "00m 00s 000ms"), (125_340, "02m 05s 340ms"), (6_000_000, "100m 00s 000ms")])
+@pytest.mark.parametrize("ms, text", [(0, "00m 00s 000ms"), (125_340, "02m 05s 340ms"),
+                                      (6_000_000, "100m 00s 000ms")])
 def test_duration_text(ms, text):
     assert duration_text(ms) == text
 
@@ -265,8 +270,10 @@ TOOLS_KEYS = [
     ("recordedAccountBy", lambda r, p, t: r["encounter"]["recorded_by"][1:]),
     ("players.P.rotation.*.id", lambda r, p, t: [e["skill_id"] for e in p["rotation"]]),
     ("players.P.damageModifiers.*.id", lambda r, p, t: [m["id"] for m in p["damage_mods"]["outgoing"]]),
-    ("damageModMap.*.name", lambda r, p, t: [m["name"] for _, m in sorted((f"d{k}", m) for k, m in r["damage_mod_map"].items())]),
-    ("players.P.combatReplayData.positions?", lambda r, p, t: bool(r["replay"]["tracks"][r["players"].index(p)]["samples"])),
+    ("damageModMap.*.name",
+     lambda r, p, t: [m["name"] for _, m in sorted((f"d{k}", m) for k, m in r["damage_mod_map"].items())]),
+    ("players.P.combatReplayData.positions?",
+     lambda r, p, t: bool(r["replay"]["tracks"][r["players"].index(p)]["samples"])),
     ("timeStart", lambda r, p, t: local_time(START)),
     ("timeEnd", lambda r, p, t: local_time(START, r["encounter"]["duration_ms"])),
 ]
@@ -309,14 +316,15 @@ def test_every_tools_key_against_the_native_report(synthetic_fight):
         tokens = path.rstrip("?").split(".")
         for p in range(len(doc["players"])) if "P" in tokens else [0]:
             for t in range(len(doc["targets"])) if "T" in tokens else [0]:
-                expected = figure(report, report["players"][p], doc["targets"][t]["id"]) if callable(figure) else figure
+                expected = (figure(report, report["players"][p], doc["targets"][t]["id"]) if callable(figure)
+                            else figure)
                 value = at(doc, path, p, t)
                 if value != expected:
                     wrong.append((path, p, t, value, expected))
     assert wrong == []
     # and the figures are not all trivial in this fight
-    stats = [at(doc, path, p, t) for path in ("players.P.statsTargets.T.0.directDmg", "players.P.support.0.resurrectTime",
-                                              "players.P.defenses.0.stunBreak")
+    stats = [at(doc, path, p, t) for path in ("players.P.statsTargets.T.0.directDmg",
+                                              "players.P.support.0.resurrectTime", "players.P.defenses.0.stunBreak")
              for p in range(len(doc["players"])) for t in range(len(doc["targets"]))]
     assert sum(1 for v in stats if v) > 3
 

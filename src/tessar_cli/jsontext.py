@@ -11,7 +11,8 @@ except ImportError:  # optional: pip install 'tessar[fast]'
 
 
 def dumps_stdlib(obj, sort_keys=False):
-    return json.dumps(obj, ensure_ascii=False, separators=(",", ":"), allow_nan=False, sort_keys=sort_keys).encode()
+    return json.dumps(obj, ensure_ascii=False, separators=(",", ":"), allow_nan=False,
+                      sort_keys=sort_keys).encode()
 
 
 def dumps(obj, sort_keys=False):
