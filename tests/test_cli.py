@@ -136,10 +136,11 @@ def test_ei_files_equal_parse_file_ei(logs, tmp_path, capsys):
 
 def test_compat_files_are_the_ei_document_with_the_tools_keys(logs, tmp_path, capsys):
     from tessar_cli.compat import compat
+    from tessar_cli.worker import COMPAT_FLAGS
 
     log = logs / "night" / "20260430-201500.zevtc"
     try:
-        ei = tessar.parse_file_ei(str(log), skill_damage=True, timeseries=True)
+        ei = tessar.parse_file_ei(str(log), **dict.fromkeys(COMPAT_FLAGS, True))
     except NotImplementedError:
         pytest.skip("parse_file_ei raises NotImplementedError: no EI document to compare yet")
     status, _ = run_main(capsys, ["parse", log, "-o", tmp_path, "--compat"])

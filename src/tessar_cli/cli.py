@@ -59,8 +59,8 @@ def build_parser():
     _common(parse)
     parse.add_argument("--ei", action="store_true", help="the Elite Insights layout instead of the native Report")
     parse.add_argument("--compat", action="store_true",
-                       help="EI files with the keys the community's top-stats tools read "
-                            "(implies --ei --skill-damage --timeseries)")
+                       help="EI files with the keys the community's top-stats tools read (implies --ei "
+                            "--replay --skill-damage --timeseries --rotation --modifiers)")
     for flag in FLAGS:
         parse.add_argument("--" + flag.replace("_", "-"), action="store_true", help=f"add the {flag} blocks")
     parse.add_argument("--all", action="store_true", help="all six of the flags above")

@@ -2,6 +2,7 @@
 record. Runs in worker processes, local or on Dask workers, so everything here is picklable by
 reference and reads only the job."""
 
+import os
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -11,6 +12,9 @@ from . import jsontext
 from .atomic import write_atomic
 
 FLAGS = ("replay", "skill_damage", "timeseries", "missiles", "rotation", "modifiers")
+# The blocks the community's top-stats tools read: per-skill and per-target damage, the series,
+# casts, damage modifiers and replay positions.
+COMPAT_FLAGS = ("replay", "skill_damage", "timeseries", "rotation", "modifiers")
 
 
 @dataclass(frozen=True)
@@ -19,7 +23,7 @@ class Job:
     output: str = ""  # none for "summary": its record goes back to the parent
     action: str = "parse"  # "parse", "ei", "anonymize" or "summary"
     flags: tuple = ()  # names from FLAGS that are set
-    compat: bool = False  # EI only: add the keys the community's top-stats tools read
+    compat: bool = False  # EI only: add the keys the community's top-stats tools read (sets COMPAT_FLAGS)
 
 
 def error_text(exc):
@@ -39,13 +43,14 @@ def guarded(step):
 
 def render(job):
     """The JSON bytes of a parse job's output."""
-    flags = {name: True for name in job.flags}
+    flags = {name: True for name in job.flags + (COMPAT_FLAGS if job.compat else ())}
     if job.action == "ei":
         doc = tessar.parse_file_ei(job.source, **flags)
         if job.compat:
             from . import compat
 
-            doc = compat.compat(doc, Path(job.source).name)
+            compat.compat(doc, Path(job.source).name, modified=os.stat(job.source).st_mtime)
+            return jsontext.dumps(doc, sort_keys=True)
     else:
         doc = tessar.parse_file(job.source, **flags)
     return jsontext.dumps(doc)
