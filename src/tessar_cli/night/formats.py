@@ -9,6 +9,7 @@ from pathlib import Path
 
 from .. import jsontext
 from .words import chat_boards, duration, enemies_text, entry_value, fight_title, headline, number, shorten
+from .words import markdown_escape as _md
 
 FORMATS = ("text", "markdown", "csv", "json", "html", "xlsx")
 BINARY = frozenset({"xlsx"})
@@ -119,11 +120,6 @@ def _within(lines, limit):
 
 def _left_out(count):
     return f"… {count} more line{'s' if count != 1 else ''} in the whole summary (--format html)"
-
-
-def _md(text):
-    """Text shown as itself in Markdown: account and character names may hold * _ ` and the like."""
-    return "".join("\\" + c if c in "\\`*_[]<>|#~" else c for c in text)
 
 
 def account_columns(summary):

@@ -2,6 +2,7 @@
 account, a card per fight, and charts drawn by matplotlib as inline SVG, so the page needs nothing
 but itself to open, offline, in any browser."""
 
+import functools
 import io
 import warnings
 
@@ -15,7 +16,7 @@ _INK, _GRID = "#2b2f36", "#d8dce3"
 
 
 def html_page(summary):
-    plt = _pyplot()
+    plt = pyplot()
     charts = {
         "damage": _bars(plt, summary, "damage", "Damage"),
         "down_contribution": _bars(plt, summary, "down_contribution", "Down contribution (damage)"),
@@ -27,7 +28,7 @@ def html_page(summary):
         team_colours=TEAM_COLOURS)
 
 
-def _pyplot():
+def pyplot():
     import matplotlib
 
     matplotlib.use("Agg")  # no display: the page carries the charts as SVG
@@ -51,6 +52,13 @@ def _svg(plt, fig):
 
 
 def _bars(plt, summary, key, title, count=10):
+    fig = bars_figure(plt, summary, key, title, count)
+    return None if fig is None else _svg(plt, fig)
+
+
+def bars_figure(plt, summary, key, title, count=10):
+    """Horizontal bars of the `count` accounts with the largest total of figure `key`, largest on
+    top; None when nobody has any."""
     board = sorted((a for a in summary["accounts"] if a["totals"][key]),
                    key=lambda a: (-a["totals"][key], a["account"]))[:count]
     if not board:
@@ -65,7 +73,7 @@ def _bars(plt, summary, key, title, count=10):
     ax.xaxis.set_major_formatter(lambda v, _: f"{v / 1e6:g}M" if v >= 1e6 else f"{v / 1e3:g}k" if v else "0")
     ax.margins(x=0.18)
     ax.spines[["top", "right"]].set_visible(False)
-    return _svg(plt, fig)
+    return fig
 
 
 def _heat_map(plt, summary):
@@ -97,10 +105,15 @@ def _heat_map(plt, summary):
 
 def _fight_dps(plt, fight):
     series = fight["squad_damage_series"]
-    values = series["values"]
+    return _dps_chart(plt, series["resolution_ms"], tuple(series["values"]))
+
+
+# A watch rewrites the page after every fight: each fight's chart is drawn once.
+@functools.lru_cache(maxsize=512)
+def _dps_chart(plt, resolution_ms, values):
     if not values:
         return None
-    step = series["resolution_ms"] / 1000
+    step = resolution_ms / 1000
     fig, ax = plt.subplots(layout="constrained", figsize=(4.2, 1.4))
     ax.fill_between([i * step for i in range(len(values))], [v / step for v in values], step="post",
                     color="#3a78c9", alpha=0.35, linewidth=0)

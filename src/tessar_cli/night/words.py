@@ -59,3 +59,8 @@ def chat_boards(summary):
 def shorten(text, limit):
     """`text` cut to at most `limit` characters (not bytes), its end marked with an ellipsis."""
     return text if len(text) <= limit else text[: limit - 1] + "…"
+
+
+def markdown_escape(text):
+    """Text shown as itself in Markdown: account and character names may hold * _ ` and the like."""
+    return "".join("\\" + c if c in "\\`*_[]<>|#~" else c for c in text)

@@ -1,0 +1,16 @@
+"""Posting the night's figures to a Discord channel through its webhook: a message per fight and
+the night's recap, each within Discord's limits."""
+
+from .messages import fight_message, recap_message
+from .webhook import DiscordError, Webhook
+
+__all__ = ["DiscordError", "Webhook", "fight_message", "recap_message", "post_recap"]
+
+
+def post_recap(webhook, summary):
+    """Post the recap of `summary` (from `night_summary`) with its damage card and the night page."""
+    from ..night.html import html_page
+    from .card import damage_card
+
+    message, files = recap_message(summary, page=html_page(summary).encode(), card=damage_card(summary))
+    webhook.post(message, files)
