@@ -4,7 +4,7 @@ the night's recap, each within Discord's limits."""
 from .messages import fight_message, recap_message
 from .webhook import DiscordError, Webhook
 
-__all__ = ["DiscordError", "Webhook", "fight_message", "recap_message", "post_recap"]
+__all__ = ["DiscordError", "Webhook", "fight_message", "post_recap", "recap_message"]
 
 
 def post_recap(webhook, summary):

@@ -3,7 +3,6 @@ night summary's plain data (a fight's record, the night's summary) and fitted to
 
 import datetime
 from collections import Counter
-from pathlib import Path
 
 from ..night.words import chat_boards, duration, entry_value, headline, number, shorten
 from ..night.words import markdown_escape as escape
