@@ -8,16 +8,7 @@ import shutil
 from pathlib import Path
 
 from .. import jsontext
-from .words import (
-    chat_boards,
-    duration,
-    enemies_text,
-    entry_value,
-    fight_title,
-    headline,
-    number,
-    shorten,
-)
+from .words import chat_boards, duration, enemies_text, entry_value, fight_title, headline, number, shorten
 from .words import markdown_escape as _md
 
 FORMATS = ("text", "markdown", "csv", "json", "html", "xlsx")
