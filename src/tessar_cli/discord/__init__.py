@@ -14,3 +14,22 @@ def post_recap(webhook, summary):
 
     message, files = recap_message(summary, page=html_page(summary).encode(), card=damage_card(summary))
     webhook.post(message, files)
+
+
+ENV_URL = "TESSAR_DISCORD_WEBHOOK"
+
+
+def add_option(parser, what):
+    parser.add_argument("--discord", nargs="?", const="", metavar="WEBHOOK_URL",
+                        help=f"post {what} to this Discord webhook; without a URL, the one in ${ENV_URL} "
+                             "(which keeps the token out of the shell's history and the process list)")
+
+
+def webhook_for(option):
+    """The Webhook that a --discord option names. Raises ValueError, never naming the URL."""
+    import os
+
+    url = option or os.environ.get(ENV_URL, "")
+    if not url:
+        raise ValueError(f"--discord without a URL needs the webhook URL in ${ENV_URL}")
+    return Webhook(url)

@@ -64,7 +64,7 @@ def bars_figure(plt, summary, key, title, count=10):
     if not board:
         return None
     fig, ax = plt.subplots(layout="constrained", figsize=(6, 0.35 * len(board) + 0.8))
-    names = [a["account"] for a in board][::-1]
+    names = [fmt.shorten(a["account"], 24) for a in board][::-1]  # a long name would squeeze the bars away
     values = [a["totals"][key] for a in board][::-1]
     ax.barh(names, values, color="#3a78c9")
     for y, value in enumerate(values):
