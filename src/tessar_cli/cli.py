@@ -10,7 +10,7 @@ from pathlib import Path
 
 import tessar
 
-from . import discord, runner
+from . import discord, runner, watch
 from .night import formats as summary_formats
 from .atomic import write_atomic
 from .info import info_lines
@@ -79,7 +79,7 @@ def build_parser():
                          help="default: from the -o file's suffix, else text")
     summary.add_argument("--top", type=_at_least_one, default=DEFAULT_TOP, metavar="N",
                          help=f"entries per leaderboard (default {DEFAULT_TOP})")
-    discord.add_option(summary, "the night's recap (leaderboards, damage card, the night page)")
+    discord.add_option(summary, "the night's recap (leaderboards, damage card and the night page)")
     _dask_option(summary, "parse")
 
     replay = commands.add_parser("replay", help="a page that plays back one fight's movements")
@@ -94,7 +94,7 @@ def build_parser():
     return parser
 
 
-_REGISTRARS = ()
+_REGISTRARS = (watch.register,)
 
 
 def main(argv=None):
