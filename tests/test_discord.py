@@ -6,11 +6,11 @@ import copy
 import time
 
 import pytest
-
 import tessar
 from cli_helpers import fight_bytes, run_main
 from reallogs import real_log
 from webhook_server import TOKEN, WEBHOOK_ID, FakeWebhook
+
 from tessar_cli.discord import DiscordError, Webhook, fight_message, post_recap
 from tessar_cli.night import FIGURES, GENERATION_BOONS, fight_record, night_summary
 from tessar_cli.night.formats import render

@@ -13,8 +13,7 @@ import threading
 import time
 
 import pytest
-
-from builder import Log, zevtc
+from builder import zevtc
 from cli_helpers import child_env, fight_bytes
 from webhook_server import TOKEN, FakeWebhook
 
@@ -122,8 +121,8 @@ def test_logs_are_read_once_complete_and_a_restart_skips_what_was_handled(tmp_pa
 
 def _raw_fight():
     """The built fight as a raw .evtc, recorded by Alpha."""
-    import zipfile
     import io
+    import zipfile
 
     with zipfile.ZipFile(io.BytesIO(fight_bytes(damage=400))) as archive:
         return archive.read(archive.namelist()[0])
