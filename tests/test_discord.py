@@ -121,3 +121,25 @@ def test_a_long_rate_limit_or_a_dead_server_ends_in_an_error_not_a_hang():
     with pytest.raises(DiscordError, match="cannot reach Discord") as raised:
         Webhook(url, timeout=2, attempts=2).post({"content": "x"})
     assert TOKEN not in str(raised.value)
+
+
+def test_a_posted_fight_as_the_chat_shows_it(tmp_path):
+    """The message as it arrived, drawn by a small page in a real browser; the screenshot is kept
+    under the test's temporary folder (README shows one of an anonymized log)."""
+    from browser import Page, chromium_path
+    from discord_view import message_page
+
+    if chromium_path() is None:
+        pytest.skip("no Chromium installed (apt-get install chromium)")
+    log = tmp_path / "20260430-201500.zevtc"
+    tessar.anonymize_file(str(real_log("wvw-20260430.zevtc")), str(log))
+    with FakeWebhook() as fake:
+        Webhook(fake.url).post(fight_message(fight_record(tessar.parse_file(str(log)), log)))
+    (tmp_path / "message.html").write_text(message_page(*fake.messages[0]), "utf-8")
+    with Page(width=700, height=500) as page:
+        page.open(tmp_path / "message.html")
+        names = page.evaluate("[...document.querySelectorAll('.field .name')].map(n => n.textContent)")
+        first = page.evaluate("document.querySelector('.field .value').textContent")
+        page.screenshot(tmp_path / "discord-fight.png")
+        assert page.errors == []
+    assert names[0] == "Damage" and first.startswith("1. Anon")

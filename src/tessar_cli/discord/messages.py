@@ -59,7 +59,7 @@ _FIGHT_FIELDS = (
     ("Down contribution", _figure("down_contribution"), number),
     ("Strips", _figure("strips"), number),
     ("Cleanses", _figure("cleanses"), number),
-    ("Stability generation", _generation("Stability"), lambda v: f"{v:.2f} stacks"),
+    ("Stability generation", _generation("Stability"), lambda v: f"{v:.2f}"),  # average stacks
 )
 
 
