@@ -21,12 +21,12 @@ _NO_MENTIONS = {"parse": []}
 
 # How a fight's figures are read from its record: the record's keys are named here only.
 
-def _kills(record):
+def kills(record):
     """Enemy players the squad killed."""
     return record["squad_kills"]
 
 
-def _deaths(record):
+def deaths(record):
     return record["squad_deaths"]
 
 
@@ -72,7 +72,7 @@ def fight_message(record):
     teams = " · ".join(f"{team} {count}" for team, count in _enemies_per_team(record)) or "no enemy players"
     description = "\n".join((
         f"**Squad {record['squad_size']}** vs {teams}",
-        f"**{_kills(record)}** enemy players killed · **{_deaths(record)}** squad deaths",
+        f"**{kills(record)}** enemy players killed · **{deaths(record)}** squad deaths",
         f"{number(_squad_damage(record))} squad damage · {_downs(record)} downs",
     ))
     fields = []

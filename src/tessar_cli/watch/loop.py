@@ -8,11 +8,12 @@ from concurrent.futures import ProcessPoolExecutor
 from concurrent.futures.process import BrokenProcessPool
 from pathlib import Path
 
-from ..discord import fight_message
+from ..discord.messages import deaths, fight_message, kills
 from ..logfiles import find_logs, log_suffix
 from ..night import DEFAULT_TOP
 from ..night.words import duration
 from ..runner import WORKER_DIED
+from ..worker import guarded
 from . import jobs
 from .complete import Arrivals
 
@@ -165,8 +166,9 @@ class Watch:
             return
         if self._page_job is not None:
             self._page_job.cancel()  # when it has not started, this newer page replaces it
-        self._page_job = self._submit(jobs.write_page, str(self.page), self.state.records, self.state.failures,
-                                      self.top)
+        # Copies: the list is sent to the worker later, by another thread, while this one goes on.
+        self._page_job = self._submit(jobs.write_page, str(self.page), list(self.state.records),
+                                      list(self.state.failures), self.top)
         self._page_job.add_done_callback(lambda f: self._inbox.put(("page", None, f)))
 
     def _finish(self):
@@ -181,8 +183,12 @@ class Watch:
         if self.outbox is not None:
             if self._fights_read:
                 self.out("posting the night's recap")
-                recap = self._pool.submit(jobs.recap, self.state.records, self.state.failures, self.top)
-                self.outbox.send(*recap.result(timeout=FINISH_WAIT))
+                recap, error = guarded(lambda: self._submit(jobs.recap, self.state.records, self.state.failures,
+                                                            self.top).result(timeout=FINISH_WAIT))
+                if error is None:
+                    self.outbox.send(*recap)
+                else:
+                    self.err(f"tessar: no recap: {error}")
             if not self.outbox.close(FINISH_WAIT):
                 self.err("tessar: gave up posting to Discord")
         self._pool.shutdown(wait=True, cancel_futures=True)
@@ -199,7 +205,7 @@ def _result(future, died):
 def fight_line(record):
     when = record["start"][11:16] if record["start"] else record["log"]
     return (f"{when} {record['map']}, {duration(record['duration_ms'] / 1000)}: squad {record['squad_size']} "
-            f"vs {record['enemy_players']}, {record['squad_kills']} kills, {record['squad_deaths']} deaths")
+            f"vs {record['enemy_players']}, {kills(record)} kills, {deaths(record)} deaths")
 
 
 class _Forward:
