@@ -30,7 +30,7 @@ def test_a_real_fight_is_posted_after_waiting_out_a_rate_limit():
     [embed] = payload["embeds"]
     assert embed["title"] == "20:15 · Eternal Battlegrounds · 1m 34s"
     assert embed["description"].splitlines()[:2] == [
-        f"**Squad {len(squad)}** vs red 22",
+        f"**Squad {len(squad)}** vs Red 22",
         f"**{sum(p['kills_dealt'] for p in squad)}** enemy players killed · **0** squad deaths"]
     assert [f["name"] for f in embed["fields"]] == ["Damage", "Down contribution", "Strips", "Cleanses",
                                                      "Stability generation"]

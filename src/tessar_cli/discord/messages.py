@@ -69,7 +69,8 @@ def fight_message(record):
     start = _start(record)
     title = " · ".join(filter(None, (start and start.strftime("%H:%M"), record["map"],
                                      duration(record["duration_ms"] / 1000))))
-    teams = " · ".join(f"{team} {count}" for team, count in _enemies_per_team(record)) or "no enemy players"
+    teams = " · ".join(f"{team.capitalize()} {count}" for team, count in _enemies_per_team(record))
+    teams = teams or "no enemy players"
     description = "\n".join((
         f"**Squad {record['squad_size']}** vs {teams}",
         f"**{kills(record)}** enemy players killed · **{deaths(record)}** squad deaths",

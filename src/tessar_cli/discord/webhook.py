@@ -67,6 +67,7 @@ class Webhook:
                     wait = _retry_after(answer, exc.headers)
                     if wait > self.longest_wait:
                         raise DiscordError(f"Discord asks to wait {wait:.0f} s before posting again") from None
+                    problem = "Discord kept asking to wait (rate limited)"
                     time.sleep(wait)
                     continue
                 problem = f"Discord answered {exc.code}: {_message(answer) or exc.reason}"
