@@ -67,19 +67,22 @@ def write_like_the_recorder(path, data):
 
 
 def wait_for_page(page, name, timeout=60):
+    """(when the page first held the fight, when it was written again: with the night's charts)."""
     deadline = time.monotonic() + timeout
-    last = None
+    last, shown = None, None
     while time.monotonic() < deadline:
         try:
             stamp = page.stat().st_mtime_ns
         except FileNotFoundError:
             stamp = None
         if stamp is not None and stamp != last:
+            if shown is not None:
+                return shown, time.monotonic()
             last = stamp
             if name in page.read_text("utf-8"):
-                return time.monotonic()
+                shown = time.monotonic()
         time.sleep(0.005)
-    raise SystemExit(f"the night page never showed {name}")
+    raise SystemExit(f"the night page never showed {name} with its charts")
 
 
 def main(argv=None):
@@ -108,14 +111,14 @@ def main(argv=None):
                 name = f"20260430-2{i:01d}1500.zevtc"
                 before = cpu_seconds(worker)
                 written = write_like_the_recorder(folder / name, data)
-                shown = wait_for_page(page, name)
+                shown, charted = wait_for_page(page, name)
                 if not fake.wait_for(i + 1, timeout=30):
                     raise SystemExit("no Discord request")
                 posted = fake.requests[i]
                 time.sleep(1.0)  # nothing else of this fight still runs
-                rows.append((posted - written, shown - written, cpu_seconds(worker) - before))
-                print(f"fight {i + 1}: Discord {rows[-1][0]:.3f} s, page {rows[-1][1]:.3f} s, "
-                      f"worker CPU {rows[-1][2]:.2f} s", flush=True)
+                rows.append((posted - written, shown - written, charted - written, cpu_seconds(worker) - before))
+                print(f"fight {i + 1}: Discord {rows[-1][0]:.3f} s, page {rows[-1][1]:.3f} s, charts "
+                      f"{rows[-1][2]:.3f} s, worker CPU {rows[-1][3]:.2f} s", flush=True)
             time.sleep(2.0)
             pids = [watch.pid, *children(watch.pid)]
             before = sum(map(cpu_seconds, pids))
@@ -125,7 +128,8 @@ def main(argv=None):
         finally:
             watch.send_signal(signal.SIGINT)
             watch.wait(timeout=120)
-    table = "\n".join(f"| {i} | {d * 1000:.0f} | {p * 1000:.0f} | {c:.2f} |" for i, (d, p, c) in enumerate(rows, 1))
+    table = "\n".join(f"| {i} | {d * 1000:.0f} | {p * 1000:.0f} | {c * 1000:.0f} | {w:.2f} |"
+                      for i, (d, p, c, w) in enumerate(rows, 1))
     text = (f"## Watch\n\n"
             f"- date: {datetime.date.today().isoformat()}; commit: {git_commit()}\n"
             f"- machine: {len(os.sched_getaffinity(0))} cores, load average before the run {load:.2f} and after "
@@ -133,12 +137,15 @@ def main(argv=None):
             f"comes first); Python {platform.python_version()}\n"
             f"- method: `tessar watch --summary --discord` against a local webhook; {LOG.name} "
             f"({len(data) / 1e6:.1f} MB) written into the folder in 64 KiB pieces {opts.fights} times under new "
-            f"names; from its last byte written to the Discord request arriving and to the night page holding "
-            f"the fight; worker CPU s is what the worker spent on the fight (the parse and the page)\n"
+            f"names; from its last byte written to the Discord request arriving, to the night page holding "
+            f"the fight (its card, the leaderboards and the accounts, with the night's three charts as they "
+            f"were) and to the page again with those charts drawn anew; worker CPU s is what the worker "
+            f"spent on the fight (the parse and both pages)\n"
             f"- targets: Discord and page <= 1000 ms; an idle watch near 0 CPU\n\n"
-            f"| fight | Discord ms | page ms | worker CPU s |\n|---:|---:|---:|---:|\n{table}\n\n"
+            f"| fight | Discord ms | page ms | charts ms | worker CPU s |\n|---:|---:|---:|---:|---:|\n{table}\n\n"
             f"Median: Discord {statistics.median(r[0] for r in rows) * 1000:.0f} ms, page "
-            f"{statistics.median(r[1] for r in rows) * 1000:.0f} ms. Idle: the watch and its worker used "
+            f"{statistics.median(r[1] for r in rows) * 1000:.0f} ms, charts "
+            f"{statistics.median(r[2] for r in rows) * 1000:.0f} ms. Idle: the watch and its worker used "
             f"{idle:.3f} CPU s in {opts.idle:.0f} s ({idle / opts.idle:.2%} of a core).\n")
     write_section(BENCH / "results.md", text, heading="\n## Watch")
     print(f"written to {BENCH / 'results.md'}")

@@ -15,17 +15,25 @@ from .summary import STACKED_BOONS
 _INK, _GRID = "#2b2f36", "#d8dce3"
 
 
-def html_page(summary):
+def html_page(summary, charts=None):
+    """The page of `summary`; the night's charts are drawn unless given (from `night_charts`)."""
     plt = pyplot()
-    charts = {
-        "damage": _bars(plt, summary, "damage", "Damage"),
-        "down_contribution": _bars(plt, summary, "down_contribution", "Down contribution (damage)"),
-        "boons": _heat_map(plt, summary),
-    }
+    if charts is None:
+        charts = night_charts(summary)
     fights = [dict(f, chart=_fight_dps(plt, f)) for f in summary["fights"]]
     return template("night.html.j2", number=fmt.number, duration=fmt.duration).render(
         s=summary, headline=fmt.headline(summary), charts=charts, fights=fights, entry_value=fmt.entry_value,
         team_colours=TEAM_COLOURS)
+
+
+def night_charts(summary):
+    """The night's charts as inline SVG, by name; None for a chart without data."""
+    plt = pyplot()
+    return {
+        "damage": _bars(plt, summary, "damage", "Damage"),
+        "down_contribution": _bars(plt, summary, "down_contribution", "Down contribution (damage)"),
+        "boons": _heat_map(plt, summary),
+    }
 
 
 def pyplot():

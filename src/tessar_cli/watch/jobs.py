@@ -45,15 +45,30 @@ def read_fight(source, db=None):
     return record, None, history_error
 
 
+# The night's charts as last drawn. Drawing them takes most of a page's time, so a new fight's
+# page is written first with them as they were, and again once they are drawn anew.
+_charts = {}
+
+
 def write_page(path, records, failures, top):
     """Write the night page of `records` to `path`; the error text, or None."""
     from ..night import night_summary
-    from ..night.html import html_page
+    from ..night.html import html_page, night_charts
 
-    page = guarded(lambda: html_page(night_summary(records, failures, top=top)).encode())
-    if page[1] is not None:
-        return page[1]
-    return guarded(lambda: write_atomic(path, page[0]))[1]
+    global _charts
+    summary = night_summary(records, failures, top=top)
+    error = _write(path, lambda: html_page(summary, charts=_charts))
+    if error is None:
+        charts, error = guarded(lambda: night_charts(summary))
+    if error is None:
+        _charts = charts
+        error = _write(path, lambda: html_page(summary, charts=charts))
+    return error
+
+
+def _write(path, page):
+    data, error = guarded(lambda: page().encode())
+    return error if error is not None else guarded(lambda: write_atomic(path, data))[1]
 
 
 def recap(records, failures, top):
