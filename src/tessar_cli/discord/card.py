@@ -1,6 +1,7 @@
 """The night's main chart, the damage leaders, as a PNG card that a chat shows inline."""
 
 import io
+import logging
 import warnings
 
 from ..night import html
@@ -19,15 +20,22 @@ def damage_card(summary):
 
     installed = {font.name for font in font_manager.fontManager.ttflist}
     families = ["DejaVu Sans", *(f for f in _FALLBACK_FONTS if f in installed)]
-    with plt.rc_context({"font.family": families, "font.size": 10}), warnings.catch_warnings():
-        # A glyph that no installed font has is drawn as a box; that is no reason to complain.
-        warnings.filterwarnings("ignore", message="Glyph .* missing from")
-        fig = html.bars_figure(plt, summary, "damage", "Damage")
-        if fig is None:
-            return None
-        out = io.BytesIO()
-        try:
-            fig.savefig(out, format="png", dpi=150, facecolor="white", metadata={"Software": None})
-        finally:
-            plt.close(fig)
+    # A glyph that no installed font has is drawn as a box, and a fallback font without the exact
+    # weight is used at the nearest: neither is reason to write to the user's terminal.
+    fonts_log = logging.getLogger("matplotlib.font_manager")
+    level = fonts_log.level
+    fonts_log.setLevel(logging.ERROR)
+    try:
+        with plt.rc_context({"font.family": families, "font.size": 10}), warnings.catch_warnings():
+            warnings.filterwarnings("ignore", message="Glyph .* missing from")
+            fig = html.bars_figure(plt, summary, "damage", "Damage")
+            if fig is None:
+                return None
+            out = io.BytesIO()
+            try:
+                fig.savefig(out, format="png", dpi=150, facecolor="white", metadata={"Software": None})
+            finally:
+                plt.close(fig)
+    finally:
+        fonts_log.setLevel(level)
     return out.getvalue()

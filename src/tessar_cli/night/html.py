@@ -74,7 +74,9 @@ def bars_figure(plt, summary, key, title, count=10):
     fig, ax = plt.subplots(layout="constrained", figsize=(6, 0.35 * len(board) + 0.8))
     names = [fmt.shorten(a["account"], 24) for a in board][::-1]  # a long name would squeeze the bars away
     values = [a["totals"][key] for a in board][::-1]
-    ax.barh(names, values, color="#3a78c9")
+    # By position, with the names as labels: two names alike up to their cut stay two bars.
+    ax.barh(range(len(values)), values, color="#3a78c9")
+    ax.set_yticks(range(len(names)), names)
     for y, value in enumerate(values):
         ax.text(value, y, f" {value:,}", va="center", fontsize=8, color=_INK)
     ax.set_title(title, loc="left", color=_INK)
