@@ -39,6 +39,8 @@ def run(args):
         parser.error(f"{folder}: no such folder")
     if args.top < 1:
         parser.error(f"--top must be at least 1, got {args.top}")
+    if args.summary and not Path(args.summary).resolve().parent.is_dir():
+        parser.error(f"--summary {args.summary}: its folder does not exist")
     try:
         webhook = discord.webhook_for(args.discord) if args.discord is not None else None
         if args.db:

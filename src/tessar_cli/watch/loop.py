@@ -49,6 +49,9 @@ class Watch:
                 self._step()
         except KeyboardInterrupt:
             pass
+        except BaseException:
+            self._pool.shutdown(wait=False, cancel_futures=True)  # so that the process can end
+            raise
         finally:
             observer.stop()
             observer.join(5)
@@ -148,7 +151,7 @@ class Watch:
         self.state.done(self._name(path), path, record, error)
         try:
             self.state.save()
-        except OSError as exc:
+        except (OSError, ValueError) as exc:
             self.err(f"tessar: cannot keep the watch's state in {self.state.path}: {exc}")
         if error is not None:
             self.err(f"{path}: {error}")

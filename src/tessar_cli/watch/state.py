@@ -70,4 +70,5 @@ class State:
         self.path.parent.mkdir(parents=True, exist_ok=True)
         data = {"version": _VERSION, "last": self.last, "handled": self.handled, "records": self.records,
                 "failures": self.failures}
-        write_atomic(self.path, json.dumps(data, ensure_ascii=False).encode())
+        # ASCII: a file name that is no valid UTF-8 is kept as its escaped stand-ins.
+        write_atomic(self.path, json.dumps(data).encode())
