@@ -168,3 +168,14 @@ def _children(pid):
 def _cmdline(pid):
     with open(f"/proc/{pid}/cmdline", "rb") as f:
         return f.read()
+
+
+def test_the_state_keeps_a_file_name_that_is_no_utf8(tmp_path):
+    from tessar_cli.watch.state import State
+
+    name = os.fsdecode(b"20260430-201500-\xff.zevtc")  # as the system hands such a name over
+    state = State(tmp_path / "state.json")
+    state.done(name, tmp_path / name, error="not an evtc file: bad magic")
+    state.save()
+    again = State(tmp_path / "state.json")
+    assert again.known(name) and not again.first and again.failures == [(str(tmp_path / name), state.failures[0][1])]
