@@ -21,9 +21,9 @@ whether the cost stays linear in the log (LINEARITY_TARGET).
 Peak memory is the growth of the peak resident size over one call, measured in a fresh child
 process per input and mode after the input bytes are loaded, against the raw image size.
 Results are printed and written to bench/results.md, each row marked against the targets below
-(TIME_TARGETS, MEMORY_TARGETS, LINEARITY_TARGET). The sections of that file from KEPT_SECTIONS on
-(bench/throughput.py's and bench/compat.py's figures, and a profile written by hand from a perf run)
-are kept when the file is rewritten.
+(TIME_TARGETS, MEMORY_TARGETS, LINEARITY_TARGET). The file's sections after this
+script's own (the figures of the other benchmarks in bench/, and a profile written by hand from a
+perf run) are kept when the file is rewritten.
 """
 
 import datetime
@@ -250,16 +250,16 @@ def main(argv):
             f"{table}\n")
     results = BENCH / "results.md"
     old = results.read_text(encoding="utf-8") if results.exists() else ""
-    kept = [old.index(heading) for heading in KEPT_SECTIONS if heading in old]
-    if kept:
-        text += old[min(kept):]
+    # Every section after this script's own (other benchmarks' figures, a profile written by hand)
+    # is kept as it stands.
+    kept = old.find("\n## ")
+    if kept >= 0:
+        text += old[kept:]
     results.write_text(text, encoding="utf-8")
     print(f"\nwritten to {BENCH / 'results.md'}")
     return 0
 
 
-# Headings of the sections of results.md that other tools or people write; a rewrite keeps them.
-KEPT_SECTIONS = ("\n## Throughput", "\n## Compat export", "\n## Profile")
 COLUMNS = ("input", "mode", "events", "ms", "events/s", "x inflate", "peak MB", "x raw", "target")
 WIDTHS = (46, 9, 8, 9, 12, 9, 8, 6, 6)
 

@@ -166,6 +166,8 @@ def test_every_format_on_the_real_logs(fmt, real_logs, real_summary, tmp_path, c
     else:
         text = out.read_text("utf-8")
         assert top in text and "Damage" in text and "revision 0" in text
+        if fmt == "markdown":  # one chat message, which names no local folder
+            assert len(text) <= 2000 and str(real_logs[0].parent) not in text
 
 
 @pytest.mark.parametrize("args", [

@@ -10,7 +10,7 @@ from pathlib import Path
 
 import tessar
 
-from . import runner
+from . import discord, runner, watch
 from .night import formats as summary_formats
 from .atomic import write_atomic
 from .info import info_lines
@@ -79,6 +79,7 @@ def build_parser():
                          help="default: from the -o file's suffix, else text")
     summary.add_argument("--top", type=_at_least_one, default=DEFAULT_TOP, metavar="N",
                          help=f"entries per leaderboard (default {DEFAULT_TOP})")
+    discord.add_option(summary, "the night's recap (leaderboards, damage card and the night page)")
     _dask_option(summary, "parse")
 
     replay = commands.add_parser("replay", help="a page that plays back one fight's movements")
@@ -93,7 +94,7 @@ def build_parser():
     return parser
 
 
-_REGISTRARS = ()
+_REGISTRARS = (watch.register,)
 
 
 def main(argv=None):
@@ -177,6 +178,7 @@ def _summary(parser, args):
     if missing:
         parser.error(missing)
     _check_dask(parser, args)
+    webhook = _webhook(parser, args)
     logs = _logs(parser, args)
     jobs = [Job(str(path), action="summary") for path, _ in logs]
     with Reporter(len(jobs), quiet=args.quiet, done_word="read") as reporter:
@@ -187,7 +189,23 @@ def _summary(parser, args):
     summary = night_summary([record for _, record in results], reporter.failures, top=args.top)
     if not _write(args.out, summary_formats.render(summary, fmt)):
         return EXIT_FAILED
+    if webhook is not None:
+        try:
+            discord.post_recap(webhook, summary)
+        except discord.DiscordError as exc:
+            print(f"tessar: cannot post to {webhook.masked_url}: {exc}", file=sys.stderr)
+            return EXIT_FAILED
     return EXIT_FAILED if reporter.failed else EXIT_OK
+
+
+def _webhook(parser, args):
+    """The webhook of --discord, or None without it; a usage error for a URL that is none."""
+    if args.discord is None:
+        return None
+    try:
+        return discord.webhook_for(args.discord)
+    except ValueError as exc:
+        parser.error(str(exc))
 
 
 def _write(out, data):

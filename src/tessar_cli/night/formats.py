@@ -8,7 +8,8 @@ import shutil
 from pathlib import Path
 
 from .. import jsontext
-from .words import duration, enemies_text, entry_value, fight_title, headline, number
+from .words import chat_boards, duration, enemies_text, entry_value, fight_title, headline, number, shorten
+from .words import markdown_escape as _md
 
 FORMATS = ("text", "markdown", "csv", "json", "html", "xlsx")
 BINARY = frozenset({"xlsx"})
@@ -78,29 +79,47 @@ def _text(summary):
     return out.getvalue()
 
 
+CHAT_LIMIT = 2000  # characters in one chat message (Discord's limit)
+_CHAT_NAME = 32  # characters of a name in a chat message; a longer one is cut
+_CHAT_BOARDS_FIRST = 6  # leaderboards before the fights
+
+
 def _markdown(summary):
-    """Short enough for a chat message: one line per leaderboard."""
-    lines = [f"**Night summary**: {headline(summary)}", ""]
-    for board in summary["leaderboards"]:
-        if board["entries"]:
-            ranked = " · ".join(f"{rank}. {_md(e['account'])} {entry_value(board, e)}"
-                                for rank, e in enumerate(board["entries"], 1))
-            lines.append(f"**{board['label']}**: {ranked}")
-    if summary["fights"] or summary["failed"]:
-        lines += ["", "**Fights**"]
-    for fight in summary["fights"]:
-        lines.append(f"- {_md(fight_title(fight))}, {duration(fight['duration_ms'] / 1000)}: "
-                     f"{fight['squad_size']} vs {fight['enemy_players']} ({_md(enemies_text(fight))}); "
-                     f"{number(fight['squad_damage'])} damage, {fight['squad_downs']} downs, "
-                     f"{fight['squad_deaths']} deaths")
+    """One chat message of at most CHAT_LIMIT characters: the leaderboards a reader looks for first,
+    a line per fight, then the other leaderboards; what does not fit is left out and the last line
+    says how much. Logs are named by file name only: a chat is no place for local paths."""
+    boards = [f"**{board['label']}**: " + " · ".join(
+        f"{rank}. {_md(shorten(e['account'], _CHAT_NAME))} {entry_value(board, e)}"
+        for rank, e in enumerate(board["entries"], 1)) for board in chat_boards(summary)]
+    fights = [f"- {_md(fight_title(fight))}, {duration(fight['duration_ms'] / 1000)}: "
+              f"{fight['squad_size']} vs {fight['enemy_players']}; {number(fight['squad_damage'])} damage, "
+              f"{fight['squad_downs']} downs, {fight['squad_deaths']} deaths" for fight in summary["fights"]]
     for failure in summary["failed"]:
-        lines.append(f"- unreadable: {_md(failure['source'])}: {_md(failure['error'])}")
-    return "\n".join(lines) + "\n"
+        name = Path(failure["source"]).name
+        fights.append(f"- unreadable: {_md(name)}: {_md(failure['error'].replace(failure['source'], name))}")
+    first, rest = boards[:_CHAT_BOARDS_FIRST], boards[_CHAT_BOARDS_FIRST:]
+    if fights:
+        fights = ["", "**Fights**", *fights] + ([""] if rest else [])
+    return _within([f"**Night summary**: {headline(summary)}", "", *first, *fights, *rest], CHAT_LIMIT)
 
 
-def _md(text):
-    """Text shown as itself in Markdown: account and character names may hold * _ ` and the like."""
-    return "".join("\\" + c if c in "\\`*_[]<>|#~" else c for c in text)
+def _within(lines, limit):
+    """`lines` as text of at most `limit` characters: all of them when they fit, else those that
+    fit, in order, and a last line counting the ones left out."""
+    text = "\n".join(lines) + "\n"
+    if len(text) <= limit:
+        return text
+    kept, size = [], 0
+    for line in lines:
+        if size + len(line) + 1 + len(_left_out(len(lines) - len(kept))) + 1 > limit:
+            break
+        kept.append(line)
+        size += len(line) + 1
+    return "\n".join(kept + [_left_out(len(lines) - len(kept))]) + "\n"
+
+
+def _left_out(count):
+    return f"… {count} more line{'s' if count != 1 else ''} in the whole summary (--format html)"
 
 
 def account_columns(summary):

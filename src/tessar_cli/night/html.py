@@ -2,6 +2,7 @@
 account, a card per fight, and charts drawn by matplotlib as inline SVG, so the page needs nothing
 but itself to open, offline, in any browser."""
 
+import functools
 import io
 import warnings
 
@@ -14,20 +15,28 @@ from .summary import STACKED_BOONS
 _INK, _GRID = "#2b2f36", "#d8dce3"
 
 
-def html_page(summary):
-    plt = _pyplot()
-    charts = {
-        "damage": _bars(plt, summary, "damage", "Damage"),
-        "down_contribution": _bars(plt, summary, "down_contribution", "Down contribution (damage)"),
-        "boons": _heat_map(plt, summary),
-    }
+def html_page(summary, charts=None):
+    """The page of `summary`; the night's charts are drawn unless given (from `night_charts`)."""
+    plt = pyplot()
+    if charts is None:
+        charts = night_charts(summary)
     fights = [dict(f, chart=_fight_dps(plt, f)) for f in summary["fights"]]
     return template("night.html.j2", number=fmt.number, duration=fmt.duration).render(
         s=summary, headline=fmt.headline(summary), charts=charts, fights=fights, entry_value=fmt.entry_value,
         team_colours=TEAM_COLOURS)
 
 
-def _pyplot():
+def night_charts(summary):
+    """The night's charts as inline SVG, by name; None for a chart without data."""
+    plt = pyplot()
+    return {
+        "damage": _bars(plt, summary, "damage", "Damage"),
+        "down_contribution": _bars(plt, summary, "down_contribution", "Down contribution (damage)"),
+        "boons": _heat_map(plt, summary),
+    }
+
+
+def pyplot():
     import matplotlib
 
     matplotlib.use("Agg")  # no display: the page carries the charts as SVG
@@ -51,21 +60,30 @@ def _svg(plt, fig):
 
 
 def _bars(plt, summary, key, title, count=10):
+    fig = bars_figure(plt, summary, key, title, count)
+    return None if fig is None else _svg(plt, fig)
+
+
+def bars_figure(plt, summary, key, title, count=10):
+    """Horizontal bars of the `count` accounts with the largest total of figure `key`, largest on
+    top; None when nobody has any."""
     board = sorted((a for a in summary["accounts"] if a["totals"][key]),
                    key=lambda a: (-a["totals"][key], a["account"]))[:count]
     if not board:
         return None
     fig, ax = plt.subplots(layout="constrained", figsize=(6, 0.35 * len(board) + 0.8))
-    names = [a["account"] for a in board][::-1]
+    names = [fmt.shorten(a["account"], 24) for a in board][::-1]  # a long name would squeeze the bars away
     values = [a["totals"][key] for a in board][::-1]
-    ax.barh(names, values, color="#3a78c9")
+    # By position, with the names as labels: two names alike up to their cut stay two bars.
+    ax.barh(range(len(values)), values, color="#3a78c9")
+    ax.set_yticks(range(len(names)), names)
     for y, value in enumerate(values):
         ax.text(value, y, f" {value:,}", va="center", fontsize=8, color=_INK)
     ax.set_title(title, loc="left", color=_INK)
     ax.xaxis.set_major_formatter(lambda v, _: f"{v / 1e6:g}M" if v >= 1e6 else f"{v / 1e3:g}k" if v else "0")
     ax.margins(x=0.18)
     ax.spines[["top", "right"]].set_visible(False)
-    return _svg(plt, fig)
+    return fig
 
 
 def _heat_map(plt, summary):
@@ -97,10 +115,15 @@ def _heat_map(plt, summary):
 
 def _fight_dps(plt, fight):
     series = fight["squad_damage_series"]
-    values = series["values"]
+    return _dps_chart(plt, series["resolution_ms"], tuple(series["values"]))
+
+
+# A watch rewrites the page after every fight: each fight's chart is drawn once.
+@functools.lru_cache(maxsize=512)
+def _dps_chart(plt, resolution_ms, values):
     if not values:
         return None
-    step = series["resolution_ms"] / 1000
+    step = resolution_ms / 1000
     fig, ax = plt.subplots(layout="constrained", figsize=(4.2, 1.4))
     ax.fill_between([i * step for i in range(len(values))], [v / step for v in values], step="post",
                     color="#3a78c9", alpha=0.35, linewidth=0)

@@ -41,3 +41,26 @@ def enemies_text(fight):
 
 def fight_title(fight):
     return f"{fight['start'] or fight['log']}  {fight['map']}"
+
+
+# What a chat reader looks for first; the other leaderboards follow in their usual order.
+_CHAT_FIRST = ("damage", "down_contribution", "downs", "kills", "strips", "cleanses", "generation_stability",
+               "healing", "barrier", "resurrects", "cc", "generation_aegis", "generation_protection",
+               "generation_resistance", "generation_quickness", "generation_alacrity")
+
+
+def chat_boards(summary):
+    """The leaderboards that have entries, the ones a chat reader looks for first at the top."""
+    boards = [b for b in summary["leaderboards"] if b["entries"]]
+    first = {key: i for i, key in enumerate(_CHAT_FIRST)}
+    return sorted(boards, key=lambda b: first.get(b["key"], len(first)))
+
+
+def shorten(text, limit):
+    """`text` cut to at most `limit` characters (not bytes), its end marked with an ellipsis."""
+    return text if len(text) <= limit else text[: limit - 1] + "…"
+
+
+def markdown_escape(text):
+    """Text shown as itself in Markdown: account and character names may hold * _ ` and the like."""
+    return "".join("\\" + c if c in "\\`*_[]<>|#~" else c for c in text)
