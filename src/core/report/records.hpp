@@ -46,6 +46,8 @@ struct Encounter {
   std::vector<Team> teams;
   std::vector<Marker> markers;
   std::optional<TickRate> tick_rate;  // omitted when absent
+  std::uint16_t encounter_id = 0;     // the header's: 1 in every WvW recording
+  std::optional<std::uint32_t> start_unix;  // omitted when the log has no start event
 };
 
 // ---- timeline and skill map ----
@@ -296,7 +298,7 @@ struct PlayerOut {
   std::string elite_spec;  // empty for a core profession, never absent
   std::string team;
   std::uint8_t subgroup = 0;
-  bool in_squad = true;
+  bool in_squad = false;
   bool commander = false;
   std::optional<std::string> marker;              // omitted when absent
   std::optional<CommanderTag> commander_tag;      // omitted when absent
