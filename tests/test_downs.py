@@ -81,6 +81,20 @@ def test_downs_kills_downs_taken_and_deaths():
     assert set(p) == {"Alpha", "Bravo"}
 
 
+@pytest.mark.parametrize("fields", [
+    dict(is_buff_remove=1, skill_id=740),   # all stacks removed: `result` counts the nine stacks
+    dict(is_buff_remove=2, skill_id=740),
+    dict(is_activation=3, skill_id=5508),   # a cast's end
+], ids=["removal of all stacks", "removal of one stack", "cast"])
+def test_only_strikes_down_or_kill(fields):
+    """The down and killing-blow codes mean nothing on other combat records: a buff removal of nine
+    stacks (seen on squad players of a real fight) is no down."""
+    p = players(fight(*(hit(2000 + result, src, dst, 0, result=result) | fields
+                        for result in (8, 9) for src, dst in ((A, E), (B, B), (E, A)))))
+    counts = lambda q: (q["downs_dealt"], q["kills_dealt"], q["downs_taken"], q["downed_by"])
+    assert counts(p["Alpha"]) == counts(p["Bravo"]) == (0, 0, 0, contribution())
+
+
 # --- window bounds -------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("full_at_25000, expected", [
