@@ -223,6 +223,9 @@ struct SkillDamage {
   std::vector<SkillDamageEntry> outgoing;
   std::vector<SkillDamageEntry> taken;
   std::vector<TargetSkills> per_target;
+  // Not written to the value tree: for the EI distributions, per skill id the part of the
+  // player's downs_contribution.damage that the skill dealt (skills without any are left out).
+  std::map<std::uint32_t, std::uint64_t> down_contribution;
 };
 
 // A per-second series held as runs of equal values. A player's running damage on one target stays
