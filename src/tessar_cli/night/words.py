@@ -1,5 +1,5 @@
 """How the night's figures read in every format: numbers, durations, leaderboard entries, the
-headline and a fight's title."""
+headline, a fight's title and the logs left out."""
 
 
 # Numbers as people read them: totals with thousands separators, rates whole from 100 up.
@@ -41,3 +41,21 @@ def enemies_text(fight):
 
 def fight_title(fight):
     return f"{fight['start'] or fight['log']}  {fight['map']}"
+
+
+def left_out_lines(summary):
+    """The logs the summary left out, and why: one line for those that are no WvW fight, one per
+    repeated fight."""
+    lines = []
+    names = [e["log"] or e["source"] for e in summary["not_wvw"]]
+    if len(names) == 1:
+        lines.append(f"1 log is not a WvW fight: {names[0]}")
+    elif names:
+        lines.append(f"{len(names)} logs are not WvW fights: {', '.join(names)}")
+    for e in summary["set_aside"]:
+        log, kept = e["log"] or e["source"], e["duplicate_of_log"] or e["duplicate_of"]
+        if e["reason"] == "same content":
+            lines.append(f"{log} set aside: the same file as {kept}")
+        else:
+            lines.append(f"{log} set aside: the same fight as {kept}, the longest recording of it")
+    return lines
