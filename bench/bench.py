@@ -259,7 +259,7 @@ def main(argv):
 
 
 # Headings of the sections of results.md that other tools or people write; a rewrite keeps them.
-KEPT_SECTIONS = ("\n## Throughput", "\n## Profile")
+KEPT_SECTIONS = ("\n## Throughput", "\n## Night summary", "\n## Profile")
 COLUMNS = ("input", "mode", "events", "ms", "events/s", "x inflate", "peak MB", "x raw", "target")
 WIDTHS = (46, 9, 8, 9, 12, 9, 8, 6, 6)
 
