@@ -70,9 +70,10 @@ def machine_speedup(n=10_000_000):
     return once(1) / once(2)
 
 
-def write_section(results, text, heading="\n## Throughput"):
-    """Put `text` in place of the section `heading` of `results`, before the profile section."""
+def write_section(results, text, heading="## Throughput"):
+    """Put `text` in place of the section of `results` under `heading`, before the profile."""
     old = results.read_text(encoding="utf-8") if results.exists() else ""
+    heading = "\n" + heading.lstrip("\n")
     if heading in old:
         start = old.index(heading)
         end = old.find("\n## ", start + len(heading))

@@ -1,6 +1,7 @@
 """The `tessar` command: parse and anonymize many logs, skip what exists, write atomically, report
 each failed log once, exit 0/1/2, show progress on a terminal only, and `info`."""
 
+import datetime
 import json
 import os
 import pty
@@ -12,6 +13,7 @@ import sys
 import pytest
 
 import tessar
+from builder import SC, Log, zevtc
 from cli_helpers import child_env, fight_bytes, run_child, run_main
 from reallogs import real_log
 from tessar_cli import jsontext
@@ -199,6 +201,7 @@ def test_info(tmp_path, capsys):
     lines = [line.split(None, 1) if not line.startswith("recorded") else ["recorded by", line[12:]]
              for line in capsys.readouterr().out.splitlines()]
     assert dict(lines) == {
+        "kind": "WvW fight",
         "map": "Eternal Battlegrounds",
         "start": "2026-04-30 20:15:00 (recorder's local time)",
         "duration": "5.0s",
@@ -207,6 +210,16 @@ def test_info(tmp_path, capsys):
         "recorded by": ":Alpha.1",
         "build": "20260430",
     }
+    # A raid log the recorder wrote to the same folder, renamed: its start is the log's own.
+    raid = Log(species_id=17194)
+    raid.event(time=0, is_statechange=SC.LOG_START, src_agent=0x637261, value=1777579200)
+    raid.event(time=60_000)
+    (tmp_path / "renamed.zevtc").write_bytes(zevtc(raid.to_bytes()))
+    assert main(["info", str(tmp_path / "renamed.zevtc")]) == 0
+    lines = capsys.readouterr().out.splitlines()
+    start = datetime.datetime.fromtimestamp(1777579200)
+    assert lines[:3] == ["kind        not a WvW fight (encounter id 17194: a raid, strike or other log)",
+                         "map         World vs World", f"start       {start:%Y-%m-%d %H:%M:%S} (local time)"]
     broken = tmp_path / "broken.zevtc"
     broken.write_bytes(b"PK")
     assert main(["info", str(broken)]) == 1

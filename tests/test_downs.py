@@ -81,6 +81,20 @@ def test_downs_kills_downs_taken_and_deaths():
     assert set(p) == {"Alpha", "Bravo"}
 
 
+@pytest.mark.parametrize("fields", [
+    dict(is_buff_remove=1, skill_id=740),   # all stacks removed: `result` counts the nine stacks
+    dict(is_buff_remove=2, skill_id=740),
+    dict(is_activation=3, skill_id=5508),   # a cast's end
+], ids=["removal of all stacks", "removal of one stack", "cast"])
+def test_only_strikes_down_or_kill(fields):
+    """The down and killing-blow codes mean nothing on other combat records: a buff removal of nine
+    stacks (seen on squad players of a real fight) is no down."""
+    p = players(fight(*(hit(2000 + result, src, dst, 0, result=result) | fields
+                        for result in (8, 9) for src, dst in ((A, E), (B, B), (E, A)))))
+    counts = lambda q: (q["downs_dealt"], q["kills_dealt"], q["downs_taken"], q["downed_by"])
+    assert counts(p["Alpha"]) == counts(p["Bravo"]) == (0, 0, 0, contribution())
+
+
 # --- window bounds -------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("full_at_25000, expected", [
@@ -216,6 +230,29 @@ def test_downed_by_sums_everyone_not_on_the_victims_side():
     assert p["Bravo"]["downs_contribution"] == contribution()
 
 
+def test_down_contribution_per_skill_in_the_ei_distribution(tmp_path):
+    """The EI damage distribution splits the contribution by the skill that dealt it: a pet's skill
+    for its master, nothing for damage outside every down window."""
+    log = fight(
+        health(2000, E, 10000),
+        hit(3000, A, E, 100, skill_id=5),
+        hit(3100, A, E, 50, skill_id=6),
+        hit(3200, PET, E, 30, skill_id=7, src_master_instance_id=IID[A]),
+        hit(3300, A, E, 20, skill_id=5),
+        down(4000, A, E) | dict(skill_id=5),
+        hit(5000, A, E, 1000, skill_id=6),     # after the down
+        hit(3000, A, E2, 400, skill_id=9),     # E2 never goes down
+        hit(3400, B, E, 70, skill_id=5),
+    )
+    path = tmp_path / "fight.evtc"
+    path.write_bytes(log.to_bytes())
+    doc = tessar.parse_file_ei(str(path), skill_damage=True)
+    per_skill = [{e["id"]: e["downContribution"] for e in p["totalDamageDist"][0] if "downContribution" in e}
+                 for p in doc["players"]]
+    assert per_skill == [{5: 120, 6: 50, 7: 30}, {5: 70}]
+    assert [p["statsAll"][0]["downContribution"] for p in doc["players"]] == [200, 70]
+
+
 # --- real logs -----------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("name", ["wvw-20260430.zevtc", "wvw-20211112.zevtc"])
@@ -225,3 +262,13 @@ def test_real_log_window_damage_reaches_per_target(name):
         keys = [t["enemy_id"] for t in p["per_target"]]
         assert keys == sorted(set(keys))
         assert sum(t["downs_contribution_damage"] for t in p["per_target"]) == p["downs_contribution"]["damage"]
+
+
+@pytest.mark.parametrize("name", ["wvw-20260430.zevtc", "wvw-20211112.zevtc"])
+def test_real_log_down_contribution_per_skill_adds_up(name):
+    doc = tessar.parse_file_ei(str(real_log(name)), skill_damage=True)
+    for p in doc["players"]:
+        per_skill = [e.get("downContribution", 0) for e in p["totalDamageDist"][0]]
+        assert sum(per_skill) == p["statsAll"][0]["downContribution"]
+    if name == "wvw-20260430.zevtc":
+        assert sum(p["statsAll"][0]["downContribution"] for p in doc["players"]) == 148700

@@ -103,7 +103,8 @@ def test_whole_document_of_a_small_fight(tmp_path):
         "activeTimes": [18000],  # active 0 to 30 s, dead 8 to 20 s
         "buffUptimes": zero_uptime,
         "character_name": "Alpha",
-        "combatReplayData": {"dead": [[8000, 20000]], "down": [[5000, 8000]], "end": 30000, "start": 0},
+        "combatReplayData": {"dead": [[8000, 20000]], "down": [[5000, 8000], [30000, 60000]], "end": 30000,
+                             "start": 0},
         "defenses": [defenses],
         "dpsAll": [{"breakbarDamage": 1.5, "damage": 3000, "dps": 50}],
         "elite_spec": "",
@@ -404,27 +405,54 @@ def test_without_recorder_recorded_by_is_null(tmp_path):
 
 # --- activity records ---------------------------------------------------------------------------
 
+def downing_hit(time, victim=ME, **fields):
+    return hit(time, FOE if victim == ME else ME, victim, 0, result=9, **fields)
+
+
+# The fight's last event is at 60 s: spans still open then close there.
 ACTIVITY = [
-    ("down, dead, back up; a later down stays open",
-     [(5000, SC.CHANGE_DOWN), (8000, SC.CHANGE_DEAD), (20000, SC.CHANGE_UP), (30000, SC.CHANGE_DOWN)],
-     [[5000, 8000]], [[8000, 20000]]),
+    ("down, dead, back up; a later down closes at the log's end",
+     [status(5000, SC.CHANGE_DOWN), status(8000, SC.CHANGE_DEAD), status(20000, SC.CHANGE_UP),
+      status(30000, SC.CHANGE_DOWN)],
+     [[5000, 8000], [30000, 60000]], [[8000, 20000]]),
     ("dead without a down, closed by a back-up",
-     [(5000, SC.CHANGE_DEAD), (9000, SC.CHANGE_UP)], [], [[5000, 9000]]),
+     [status(5000, SC.CHANGE_DEAD), status(9000, SC.CHANGE_UP)], [], [[5000, 9000]]),
+    ("dead at the end", [status(5000, SC.CHANGE_DOWN), status(9000, SC.CHANGE_DEAD)], [[5000, 9000]],
+     [[9000, 60000]]),
     ("back-ups while up are ignored",
-     [(1000, SC.CHANGE_UP), (2000, SC.CHANGE_UP), (3000, SC.CHANGE_DOWN), (4000, SC.CHANGE_UP)],
+     [status(1000, SC.CHANGE_UP), status(2000, SC.CHANGE_UP), status(3000, SC.CHANGE_DOWN),
+      status(4000, SC.CHANGE_UP)],
      [[3000, 4000]], []),
     ("a second down restarts the span",
-     [(1000, SC.CHANGE_DOWN), (2000, SC.CHANGE_DOWN), (2500, SC.CHANGE_UP)], [[2000, 2500]], []),
+     [status(1000, SC.CHANGE_DOWN), status(2000, SC.CHANGE_DOWN), status(2500, SC.CHANGE_UP)], [[2000, 2500]], []),
     ("sorted by time, equal times in log order",
-     [(7000, SC.CHANGE_UP), (3000, SC.CHANGE_DOWN), (7000, SC.CHANGE_DEAD)], [[3000, 7000]], []),
+     [status(7000, SC.CHANGE_UP), status(3000, SC.CHANGE_DOWN), status(7000, SC.CHANGE_DEAD)], [[3000, 7000]],
+     [[7000, 60000]]),
+    # Downs the log knows only from the strike that caused them.
+    ("a downing strike without a state change, then dead",
+     [downing_hit(5000), status(6000, SC.CHANGE_DEAD)], [[5000, 6000]], [[6000, 60000]]),
+    ("a second downing strike ends the span the first opened",
+     [downing_hit(5000), downing_hit(9000), status(12000, SC.CHANGE_UP)], [[5000, 9000], [9000, 12000]], []),
+    # With the state change beside it the strike adds nothing, before it or after it.
+    ("a downing strike after the state change",
+     [status(3000, SC.CHANGE_DOWN), downing_hit(3010), status(4000, SC.CHANGE_UP)], [[3000, 4000]], []),
+    ("a downing strike before the state change",
+     [downing_hit(2990), status(3000, SC.CHANGE_DOWN), status(4000, SC.CHANGE_UP)], [[3000, 4000]], []),
+    ("a downing strike while dead", [status(3000, SC.CHANGE_DEAD), downing_hit(3500), status(4000, SC.CHANGE_UP)],
+     [], [[3000, 4000]]),
+    ("a strike on someone else", [downing_hit(3000, victim=FOE)], [], []),
+    ("a buff removal of nine stacks is no strike", [downing_hit(3000, is_buff_remove=1, skill_id=740)], [], []),
 ]
 
 
-@pytest.mark.parametrize("changes, down, dead", [c[1:] for c in ACTIVITY], ids=[c[0] for c in ACTIVITY])
-def test_down_and_dead_intervals(tmp_path, changes, down, dead):
-    doc = ei(fight([status(t, k) for t, k in changes]), tmp_path)
-    replay = doc["players"][0]["combatReplayData"]
+@pytest.mark.parametrize("flags", [{}, {"replay": True}], ids=["activity", "with the replay"])
+@pytest.mark.parametrize("events, down, dead", [c[1:] for c in ACTIVITY], ids=[c[0] for c in ACTIVITY])
+def test_down_and_dead_intervals(tmp_path, events, down, dead, flags):
+    replay = ei(fight(events), tmp_path, **flags)["players"][0]["combatReplayData"]
     assert (replay["down"], replay["dead"]) == (down, dead)
+    # The native replay draws the same spans.
+    track = tessar.parse_bytes(fight(events).to_bytes(), replay=True)["replay"]["tracks"][0]
+    assert (track["down_intervals"], track["dead_intervals"]) == (down, dead)
 
 
 def test_active_time_is_the_activity_span_minus_dead_time(tmp_path):

@@ -98,9 +98,45 @@ def test_squad_is_the_recording_players_team():
     r = parse(log)
     assert names(r) == ["Rec", "Joined"]
     assert [(p["team"], p["subgroup"], p["in_squad"], p["commander"]) for p in r["players"]] == [
-        ("green", 3, True, False), ("green", 0, True, False)]
+        ("green", 3, True, False), ("green", 0, False, False)]
     assert r["encounter"]["recorded_by"] == ":Rec.1"
     assert r["encounter"]["teams"] == [{"color": "red", "team_id": RED}, {"color": "green", "team_id": GREEN}]
+
+
+def test_squad_members_are_the_players_with_a_subgroup(tmp_path):
+    """Allies outside the recorder's squad carry no subgroup: they stay among the players but are
+    no squad members. An account that carries a subgroup on any of its agents is in the squad."""
+    log, (rec, ally) = squad_log("Rec", "Ally")
+    log.player(0x20, character="Outsider", account="", subgroup=None)
+    log.player(0x21, character="Swapped", account=":Swap.1", subgroup=None)
+    log.player(0x22, character="Swapped", account=":Swap.1", subgroup=4)
+    for addr in (0x20, 0x21, 0x22):
+        team(log, addr, GREEN)
+    log.event(time=1000)
+
+    r = parse(log)
+    assert [(p["character"], p["in_squad"]) for p in r["players"]] == [
+        ("Rec", True), ("Ally", True), ("Outsider", False), ("Swapped", True)]
+    path = tmp_path / "fight.evtc"
+    path.write_bytes(log.to_bytes())
+    assert [p["notInSquad"] for p in tessar.parse_file_ei(str(path))["players"]] == [False, False, True, False]
+
+
+@pytest.mark.parametrize("species_id, start_values, start_unix", [
+    (1, [1777560544], 1777560544),
+    (1, [1636731988, 1777560544], 1636731988),  # the first start event counts
+    (1, [-1], 0xFFFFFFFF),                      # the server's time is unsigned
+    (17194, [], None),                          # a raid log without a start event
+])
+def test_encounter_id_and_start_time(species_id, start_values, start_unix):
+    log = Log(species_id=species_id)
+    for i, value in enumerate(start_values):
+        log.event(time=100 + i, is_statechange=SC.LOG_START, src_agent=0x637261, value=value)
+    log.event(time=5000)
+    enc = parse(log)["encounter"]
+    assert enc["encounter_id"] == species_id
+    assert enc.get("start_unix") == start_unix
+    assert ("start_unix" in enc) == (start_unix is not None)
 
 
 @pytest.mark.parametrize("map_ids, name", [
@@ -331,8 +367,13 @@ def test_real_wvw_fight_context():
     assert "tick_rate" not in enc  # this recording carries no tick counter
     assert len(enc["markers"]) == 6
 
+    assert (enc["encounter_id"], enc["start_unix"]) == (1, 1777560544)  # 2026-04-30 14:49:04 UTC
+
     players = r["players"]
     assert len(players) == 39
+    # Four allies outside the squad, named by their specialisation, with neither account nor subgroup.
+    assert sorted(p["character"] for p in players if not p["in_squad"]) == ["夺魂者", "灵刃术士", "猎龙者", "预告者"]
+    assert all(p["account"] == "" and p["subgroup"] == 0 for p in players if not p["in_squad"])
     assert {p["team"] for p in players} == {"green"}
     assert players[0]["character"] == "帅气的彦祖" and players[0]["elite_spec"] == "Vindicator"
     commanders = [p for p in players if p["commander"]]

@@ -94,15 +94,16 @@ def test_tracks_players_then_enemy_players_with_their_spans():
         dict(time=8000, is_statechange=SC.CHANGE_DEAD, src_agent=FOE),
         dict(time=20000, is_statechange=SC.CHANGE_UP, src_agent=FOE),
         dict(time=30000, is_statechange=SC.CHANGE_DOWN, src_agent=FOE),
+        dict(time=40000, is_statechange=SC.HEALTH_UPDATE, src_agent=NPC),  # the log's last event
     ]
     r = replay(fight(events))
     assert r["poll_ms"] == 300
     assert [(t["name"], t["team"], t["is_squad"], t["commander"]) for t in r["tracks"]] == [
         ("Me", "green", True, True), ("Mate", "green", True, False), ("Foe", "red", False, False)]
     foe = r["tracks"][2]
-    # No position: no samples, but the spans are there; the open down at 30 s is not recorded.
+    # No position: no samples, but the spans are there; the down at 30 s closes at the log's end.
     assert foe["samples"] == []
-    assert foe["down_intervals"] == [[5000, 8000]]
+    assert foe["down_intervals"] == [[5000, 8000], [30000, 40000]]
     assert foe["dead_intervals"] == [[8000, 20000]]
     # The creature's position is not part of any track, so there are no bounds.
     assert r["bounds"] == {"max_x": 0.0, "max_y": 0.0, "min_x": 0.0, "min_y": 0.0}
@@ -138,3 +139,18 @@ def test_real_logs_samples_ascend_on_the_clock(path):
         times = [s[0] for s in track["samples"]]
         assert times == sorted(set(times))
         assert all(t % 300 == 0 for t in times[1:])
+
+
+@pytest.mark.parametrize("path", all_real_logs()[1:], ids=lambda p: p.name)
+def test_real_logs_every_counted_down_and_death_has_its_span(path):
+    """The figures a replay shows agree with the Report's counts. A log may hold a down state change
+    that no downing strike goes with (a down the Report does not count), never the other way round."""
+    report = tessar.parse_file(str(path), replay=True)
+    ei_players = tessar.parse_file_ei(str(path))["players"]
+    for player, track, ei_player in zip(report["players"], report["replay"]["tracks"], ei_players):
+        assert len(track["down_intervals"]) >= player["downs_taken"]
+        assert len(track["dead_intervals"]) == player["deaths"]
+        spans = ei_player["combatReplayData"]
+        assert (spans["down"], spans["dead"]) == (track["down_intervals"], track["dead_intervals"])
+        assert all(start <= end <= report["encounter"]["duration_ms"]
+                   for start, end in track["down_intervals"] + track["dead_intervals"])

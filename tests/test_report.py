@@ -65,13 +65,14 @@ def test_top_level_keys_are_the_always_present_ones_sorted():
 
 
 def test_encounter_without_recorder_or_tick_events():
-    # No point-of-view event and no tick-rate events: recorded_by is null, tick_rate is left out.
+    # No point-of-view, tick-rate or log-start events: recorded_by is null, tick_rate and
+    # start_unix are left out.
     log = Log(build="20260430")
     log.npc(0x200, name="Guard")
     log.event(time=1000, src_agent=0x200, is_statechange=SC.HEALTH_UPDATE)
     log.event(time=3500, src_agent=0x200, is_statechange=SC.HEALTH_UPDATE)
     assert parse(log)["encounter"] == {
-        "build": "20260430", "duration_ms": 2500, "kind": "wvw", "map": "World vs World",
+        "build": "20260430", "duration_ms": 2500, "encounter_id": 1, "kind": "wvw", "map": "World vs World",
         "markers": [], "recorded_by": None, "revision": 1, "teams": [],
     }
 

@@ -2,38 +2,47 @@
 in every format on the real logs."""
 
 import csv
+import datetime
 import io
 import json
 
 import pytest
 
 import tessar
-from builder import SC, Log
+from builder import SC, Log, zevtc
 from cli_helpers import run_main
 from reallogs import all_real_logs
-from tessar_cli.night import fight_record, night_summary, summarize
+from tessar_cli.night import fight_record, night_summary, one_per_fight, summarize
+from tessar_cli.night.formats import render
 
-ANN, BOB, CID, FOE = 0x10, 0x11, 0x12, 0x90
+ANN, BOB, CID, FOE, GUARD = 0x10, 0x11, 0x12, 0x90, 0x91
 GREEN, RED = 2767, 707
 SIGNATURE = 0x9C9B3C99  # the healing add-on's mark on its records
 
 
-def built_fight(duration_ms, squad, hits, heals=None):
-    """A fight on Eternal Battlegrounds from 0 to `duration_ms`: `squad` is (address, character,
-    account, profession) on green, recorded by the first; one red enemy player takes `hits`
-    (attacker, damage). `heals` (healer, target, amount, barrier) are the healing add-on's records;
-    None for a log without the add-on."""
-    log = Log()
+def built_log(duration_ms, squad, hits, heals=None, species_id=1, start_unix=None, kills=(), map_id=38):
+    """A fight on Eternal Battlegrounds (`map_id`) from 0 to `duration_ms`: `squad` is (address,
+    character, account, profession) on green, recorded by the first; one red enemy player takes
+    `hits` (attacker, damage). `heals` (healer, target, amount, barrier) are the healing add-on's
+    records; None for a log without the add-on. `kills` are (attacker, victim, result) strikes on
+    the enemy player FOE or the red guard GUARD. `start_unix`, when given, is the log-start event's
+    server time."""
+    log = Log(species_id=species_id)
     for addr, character, account, profession in squad:
         log.player(addr, character=character, account=account, subgroup=1, profession=profession)
     log.player(FOE, character="Foe", account=":Foe.9", profession=8, elite=18)
+    log.npc(GUARD, name="Guard")
     log.skill(5, "Strike")
-    log.event(time=0, is_statechange=SC.MAP_ID, src_agent=38)
+    if start_unix is not None:
+        log.event(time=0, is_statechange=SC.LOG_START, src_agent=0x637261, value=start_unix)
+    log.event(time=0, is_statechange=SC.MAP_ID, src_agent=map_id)
     instance = {}
-    for i, (addr, team) in enumerate([(s[0], GREEN) for s in squad] + [(FOE, RED)], 1):
+    for i, (addr, team) in enumerate([(s[0], GREEN) for s in squad] + [(FOE, RED), (GUARD, RED)], 1):
         instance[addr] = i
         log.event(time=0, is_statechange=SC.TEAM_CHANGE, src_agent=addr, value=team, src_instance_id=i)
     log.event(time=0, is_statechange=SC.POV, src_agent=squad[0][0])
+    for i, (attacker, victim, result) in enumerate(kills):
+        log.event(time=3000 + i, src_agent=attacker, dst_agent=victim, value=100, skill_id=5, iff=1, result=result)
     if heals is not None:
         log.event(time=0, src_agent=(1 << 32) | SIGNATURE, is_statechange=SC.EXTENSION)
     for i, (attacker, damage) in enumerate(hits):
@@ -42,7 +51,12 @@ def built_fight(duration_ms, squad, hits, heals=None):
         log.event(time=2000, src_instance_id=instance[healer], dst_instance_id=instance[target], value=-amount,
                   skill_id=5, is_shields=int(barrier), pad=SIGNATURE, is_statechange=SC.EXTENSION_COMBAT)
     log.event(time=duration_ms, src_agent=squad[0][0], is_statechange=SC.HEALTH_UPDATE)
-    return tessar.parse_bytes(log.to_bytes())
+    return log.to_bytes()
+
+
+def built_fight(*args, **kwargs):
+    """The Report of `built_log`, parsed as the summary parses."""
+    return tessar.parse_bytes(built_log(*args, **kwargs), skill_damage=True)
 
 
 @pytest.fixture(scope="module")
@@ -110,6 +124,109 @@ def test_generation_is_weighted_by_fight_time(night):
     assert ann["generation"]["Protection"] == pytest.approx((20 * 10 + 50 * 30) / 40)
 
 
+def test_enemy_player_downs_and_kills_are_the_headline_and_all_kills_a_column():
+    """Ann downs and kills the enemy player, Bob kills a guard. Without the per-enemy records
+    (no skill_damage) the enemy players' downs and kills are unknown, not 0."""
+    data = built_log(10_000, [(ANN, "Ann", ":Ann.1", 1), (BOB, "Bob", ":Bob.2", 2)], hits=[],
+                     kills=[(ANN, FOE, 9), (ANN, FOE, 8), (BOB, GUARD, 8)])
+    night = summarize([tessar.parse_bytes(data, skill_damage=True)])
+    figures = [(a["totals"]["downs"], a["totals"]["kills"], a["totals"]["all_kills"]) for a in night["accounts"]]
+    assert figures == [(1, 1, 1), (0, 0, 1)]
+    fight = night["fights"][0]
+    assert (fight["squad_downs"], fight["squad_kills"], fight["squad_all_kills"]) == (1, 1, 2)
+    boards = {b["key"]: b for b in night["leaderboards"]}
+    assert [e["account"] for e in boards["kills"]["entries"]] == ["Ann.1"] and "all_kills" not in boards
+    assert "1 downs, 1 kills (2 in all)" in render(night, "markdown").decode()
+
+    unknown = summarize([tessar.parse_bytes(data)])
+    ann = unknown["accounts"][0]
+    assert (ann["totals"]["kills"], ann["rates"]["kills"], ann["totals"]["all_kills"]) == (None, None, 1)
+    assert (unknown["fights"][0]["squad_kills"], unknown["fights"][0]["squad_all_kills"]) == (None, 2)
+    assert "- downs, - kills (2 in all)" in render(unknown, "markdown").decode()
+
+
+START = 1777579200  # 2026-04-30 20:00:00 UTC
+
+
+@pytest.mark.parametrize("source, start_unix, start", [
+    ("renamed.zevtc", START, datetime.datetime.fromtimestamp(START)),  # the log's own time, here
+    ("20260430-201500.zevtc", START, datetime.datetime.fromtimestamp(START)),
+    ("20260430-201500.zevtc", None, datetime.datetime(2026, 4, 30, 20, 15)),  # the recorder's, from the name
+    ("renamed.zevtc", None, None),
+])
+def test_fight_start_is_the_logs_own_time_else_the_file_names(source, start_unix, start):
+    record = fight_record(built_fight(5000, [(ANN, "Ann", ":Ann.1", 1)], hits=[], start_unix=start_unix), source)
+    assert record["start_unix"] == start_unix
+    assert record["start"] == (start.isoformat(sep=" ") if start else None)
+
+
+def fight(source, start_unix=START, duration_ms=10_000, accounts="ABCD", map="Eternal Battlegrounds",
+          content_hash=None):
+    """The parts of a fight record that tell whether two logs hold one fight."""
+    return {"source": source, "log": source, "content_hash": content_hash, "map": map, "start_unix": start_unix,
+            "duration_ms": duration_ms, "players": [{"account": a} for a in accounts]}
+
+
+@pytest.mark.parametrize("second, one_fight", [
+    (dict(start_unix=START + 10), True),
+    (dict(start_unix=START - 10, accounts="DCBAXYZ"), True),   # all of the smaller squad
+    (dict(start_unix=START + 11), False),
+    (dict(start_unix=START + 2, map="Red Desert Borderlands"), False),
+    (dict(start_unix=START + 2, accounts="ABCXY"), True),      # 3 of the smaller squad's 4
+    (dict(start_unix=START + 2, accounts="ABXY"), False),      # half is not most
+    (dict(start_unix=START + 3600, content_hash="same"), True),  # the same file under another name
+    (dict(start_unix=None), False),                          # no time to compare
+], ids=["10 s apart", "a larger squad", "11 s apart", "another map", "most accounts", "half the accounts",
+        "same content", "no start"])
+def test_one_per_fight(second, one_fight):
+    first = fight("a.zevtc", content_hash="same")
+    other = fight("b.zevtc", **{"duration_ms": 12_000, **second})
+    kept, set_aside = one_per_fight([first, other])
+    if not one_fight:
+        assert (kept, set_aside) == ([first, other], [])
+        return
+    # The longest recording is kept.
+    assert kept == [other]
+    reason = "same content" if second.get("content_hash") else "same fight"
+    assert set_aside == [{"source": "a.zevtc", "log": "a.zevtc", "reason": reason, "duplicate_of": "b.zevtc",
+                          "duplicate_of_log": "b.zevtc"}]
+
+
+def test_the_night_counts_wvw_fights_once_and_names_the_logs_left_out(tmp_path, capsys):
+    """Ann's log, a copy of it under another name and Bob's shorter log of the same fight are one
+    fight; a raid log in the folder is named, and counted only when asked."""
+    squad = [(ANN, "Ann", ":Ann.1", 1), (BOB, "Bob", ":Bob.2", 2), (CID, "Cid", ":Cid.3", 3)]
+    folder = tmp_path / "night"
+    folder.mkdir()
+    ann = zevtc(built_log(10_000, squad, hits=[(ANN, 1000)], start_unix=START))
+    (folder / "20260430-200000.zevtc").write_bytes(ann)
+    (folder / "copy.zevtc").write_bytes(ann)
+    (folder / "bob.zevtc").write_bytes(zevtc(built_log(8_000, squad[1:] + squad[:1], hits=[(ANN, 1000)],
+                                                       start_unix=START + 3)))
+    (folder / "later.zevtc").write_bytes(zevtc(built_log(5_000, squad, hits=[(CID, 500)], start_unix=START + 900)))
+    (folder / "raid.zevtc").write_bytes(zevtc(built_log(5_000, squad, hits=[(ANN, 10**6)], species_id=17194)))
+
+    out = tmp_path / "night.json"
+    status, err = run_main(capsys, ["summary", folder, "-o", out, "-j", "1"])
+    summary = json.loads(out.read_bytes())
+    assert status == 0
+    assert [f["log"] for f in summary["fights"]] == ["20260430-200000.zevtc", "later.zevtc"]
+    assert {a["account"]: a["totals"]["damage"] for a in summary["accounts"]} == {
+        "Ann.1": 1000, "Bob.2": 0, "Cid.3": 500}
+    assert summary["not_wvw"] == [{"source": str(folder / "raid.zevtc"), "log": "raid.zevtc",
+                                   "encounter_id": 17194}]
+    assert [(e["log"], e["reason"], e["duplicate_of_log"]) for e in summary["set_aside"]] == [
+        ("bob.zevtc", "same fight", "20260430-200000.zevtc"), ("copy.zevtc", "same content", "20260430-200000.zevtc")]
+    assert [line for line in err if "not a WvW" in line or "set aside" in line] == [
+        "tessar: 1 log is not a WvW fight: raid.zevtc",
+        "tessar: bob.zevtc set aside: the same fight as 20260430-200000.zevtc, the longest recording of it",
+        "tessar: copy.zevtc set aside: the same file as 20260430-200000.zevtc"]
+
+    status, _ = run_main(capsys, ["summary", folder, "-o", out, "-j", "1", "--include-pve"])
+    summary = json.loads(out.read_bytes())
+    assert (status, summary["logs"], summary["not_wvw"], len(summary["set_aside"])) == (0, 3, [], 2)
+
+
 @pytest.fixture(scope="module")
 def real_logs():
     logs = all_real_logs()
@@ -123,7 +240,7 @@ def real_summary(real_logs):
     readable = []
     for path in real_logs:
         try:
-            readable.append((tessar.parse_file(str(path)), str(path)))
+            readable.append((tessar.parse_file(str(path), skill_damage=True), str(path)))
         except ValueError:
             pass
     return summarize([r for r, _ in readable], sources=[s for _, s in readable])
@@ -159,15 +276,18 @@ def test_every_format_on_the_real_logs(fmt, real_logs, real_summary, tmp_path, c
     elif fmt == "xlsx":
         openpyxl = pytest.importorskip("openpyxl")
         book = openpyxl.load_workbook(out)
-        assert book.sheetnames == ["Accounts", "Fights", "Unreadable"]
+        assert book.sheetnames == ["Accounts", "Fights", "Left out", "Unreadable"]
         accounts = list(book["Accounts"].values)
         assert [r[0] for r in accounts[1:]] == [a["account"] for a in rows]
         assert len(list(book["Fights"].values)) == real_summary["logs"] + 1
+        assert [r[1] for r in book["Left out"].values] == ["reason"] + ["not a WvW fight"] * 5
     else:
         text = out.read_text("utf-8")
         assert top in text and "Damage" in text and "revision 0" in text
         if fmt == "markdown":  # one chat message, which names no local folder
             assert len(text) <= 2000 and str(real_logs[0].parent) not in text
+        # Only the two WvW fights count; the raid, strike and fractal logs are named.
+        assert "5 logs are not WvW fights: dragonvoid-20220309.zevtc, eater-20211115.zevtc," in text
 
 
 @pytest.mark.parametrize("args", [

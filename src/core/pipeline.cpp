@@ -72,7 +72,7 @@ std::optional<V> find_in(const std::map<K, V>& map, const K& key) {
 
 report::Encounter make_encounter(const wvw::FightContext& c) {
   return report::Encounter{c.kind, c.map, c.duration_ms, c.build, c.revision, c.recorded_by, c.teams, c.markers,
-                           c.tick_rate};
+                           c.tick_rate, c.encounter_id, c.start_unix};
 }
 
 // The identity of a player; the analysis fills the rest of the record.

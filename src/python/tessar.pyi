@@ -37,6 +37,11 @@ class Encounter(TypedDict):
     teams: List[Team]
     markers: List[Marker]
     tick_rate: NotRequired[TickRate]
+    # The log header's encounter id: 1 in every WvW recording, the boss's id in raid and strike logs.
+    encounter_id: int
+    # When recording began: whole seconds since the Unix epoch, by the game server's clock; absent
+    # when the log has no start event.
+    start_unix: NotRequired[int]
 
 @type_check_only
 class TimelineSeries(TypedDict):

@@ -16,6 +16,7 @@ from .atomic import write_atomic
 from .info import info_lines
 from .logfiles import LOG_SUFFIXES, find_logs
 from .night import DEFAULT_TOP, night_summary
+from .night.words import left_out_lines
 from .plan import plan
 from .progress import Reporter
 from .worker import FLAGS, Job, guarded
@@ -80,6 +81,8 @@ def build_parser():
     summary.add_argument("--top", type=_at_least_one, default=DEFAULT_TOP, metavar="N",
                          help=f"entries per leaderboard (default {DEFAULT_TOP})")
     discord.add_option(summary, "the night's recap (leaderboards, damage card and the night page)")
+    summary.add_argument("--include-pve", action="store_true",
+                         help="count the logs that are no WvW fight too (raids, strikes, golems)")
     _dask_option(summary, "parse")
 
     replay = commands.add_parser("replay", help="a page that plays back one fight's movements")
@@ -186,7 +189,12 @@ def _summary(parser, args):
         if results is None:
             return EXIT_USAGE
     reporter.summary(0)
-    summary = night_summary([record for _, record in results], reporter.failures, top=args.top)
+    summary = night_summary([record for _, record in results], reporter.failures, top=args.top,
+                            include_pve=args.include_pve)
+    # Text and markdown on standard output name the logs left out themselves; a CSV file has no place for them.
+    if not args.quiet and (args.out or fmt not in ("text", "markdown")):
+        for line in left_out_lines(summary):
+            print(f"tessar: {line}", file=sys.stderr)
     if not _write(args.out, summary_formats.render(summary, fmt)):
         return EXIT_FAILED
     if webhook is not None:

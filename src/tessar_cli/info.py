@@ -2,7 +2,8 @@
 
 from collections import Counter
 
-from .logfiles import start_time_from_name
+from .logfiles import fight_start
+from .night.summary import WVW_ENCOUNTER_ID
 
 
 def info_lines(report, log_name):
@@ -15,10 +16,14 @@ def info_lines(report, log_name):
     enemies = f"{_count(sum(teams.values()), 'player')} ({', '.join(f'{n} {t}' for t, n in teams.most_common())})"
     if others:
         enemies += f" and {_count(others, 'non-player actor')}"
-    start = start_time_from_name(log_name)
+    start = fight_start(enc.get("start_unix"), log_name)
+    clock = "local time" if "start_unix" in enc else "recorder's local time"
+    kind = ("WvW fight" if enc["encounter_id"] == WVW_ENCOUNTER_ID
+            else f"not a WvW fight (encounter id {enc['encounter_id']}: a raid, strike or other log)")
     rows = [
+        ("kind", kind),
         ("map", enc["map"]),
-        ("start", f"{start:%Y-%m-%d %H:%M:%S} (recorder's local time)" if start else None),
+        ("start", f"{start:%Y-%m-%d %H:%M:%S} ({clock})" if start else None),
         ("duration", _minutes(enc["duration_ms"])),
         ("squad", _count(squad, "player") + (f" (and {outside} not in the squad)" if outside else "")),
         ("enemies", enemies),

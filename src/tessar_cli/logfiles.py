@@ -36,6 +36,15 @@ def start_time_from_name(name):
         return None
 
 
+def fight_start(start_unix, name):
+    """When a fight began, as a naive datetime in this machine's local time: the server's clock that
+    the log carries (`start_unix`, the Report's `encounter.start_unix`), else the recorder's local
+    time in the file name `name`, else None. A renamed file keeps the first."""
+    if start_unix is not None:
+        return datetime.datetime.fromtimestamp(start_unix)
+    return start_time_from_name(name)
+
+
 def find_logs(paths, exclude=None):
     """(log path, output stem relative to the output folder) for every log under `paths`.
 

@@ -128,7 +128,7 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
   Engagement engagement = engagement_pass.finish(in, players);
   if (timeline) report.timeline = timeline->finish(in);
 
-  const ContributionDamage contribution_damage = compute_contribution(in, down_events, players);
+  ContributionDamage contribution_damage = compute_contribution(in, down_events, players);
 
   // Healing and barrier: the block exists only for logs with the healing add-on's records.
   shared.heals = collect_heal_records(in);
@@ -145,9 +145,10 @@ EnemyFindings analyse(const evtc::ParsedLog& log, const wvw::FightContext& conte
     std::vector<report::SkillDamage> skills = skill_damage->finish();
     std::vector<std::vector<report::TargetStats>> targets = per_target->finish(in);
     for (std::size_t i = 0; i < players.size(); ++i) {
-      add_contribution_damage(targets[i], contribution_damage[i]);
+      add_contribution_damage(targets[i], contribution_damage.per_enemy[i]);
       players[i].per_target = std::move(targets[i]);
       players[i].skill_damage = std::move(skills[i]);
+      players[i].skill_damage->down_contribution = std::move(contribution_damage.per_skill[i]);
     }
   }
   for (std::size_t i = 0; i < players.size(); ++i) {

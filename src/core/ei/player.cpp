@@ -283,9 +283,11 @@ std::map<std::uint32_t, report::SkillHitCounts> counts_by_skill(const std::vecto
 }
 
 // Full entries: every skill of the native table or of the hit counts, in ascending id, the
-// amounts from the one and the outcome counts from the other.
+// amounts from the one and the outcome counts from the other; with `down_contribution`, each
+// skill's part of the player's damage inside enemies' down windows.
 Value full_distribution(const std::vector<report::SkillDamageEntry>& native,
-                        const std::map<std::uint32_t, report::SkillHitCounts>& counts) {
+                        const std::map<std::uint32_t, report::SkillHitCounts>& counts,
+                        const std::map<std::uint32_t, std::uint64_t>& down_contribution = {}) {
   Array a;
   auto n = native.begin();
   auto c = counts.begin();
@@ -298,6 +300,9 @@ Value full_distribution(const std::vector<report::SkillDamageEntry>& native,
     if (n != native.end() && n->skill_id == id) amounts = *n++;
     Object o = skill_entry(amounts);
     if (c != counts.end() && c->first == id) set_outcomes(o, (c++)->second);
+    if (const auto d = down_contribution.find(id); d != down_contribution.end() && d->second != 0) {
+      o.set("downContribution", count(d->second));
+    }
     a.push_back(std::move(o));
   }
   return a;
@@ -307,7 +312,7 @@ void add_skill_damage(Object& o, const PlayerOut& p, const Mapping& m) {
   const report::SkillDamage& d = *p.skill_damage;
   std::map<std::uint32_t, report::SkillHitCounts> outgoing;
   if (const auto* counts = find_key(m.supplements.hit_counts, p.actor_key)) outgoing = counts_by_skill(*counts);
-  o.set("totalDamageDist", one_phase(full_distribution(d.outgoing, outgoing)));
+  o.set("totalDamageDist", one_phase(full_distribution(d.outgoing, outgoing, d.down_contribution)));
   o.set("totalDamageTaken", one_phase(full_distribution(d.taken, {})));
   o.set("targetDamageDist", per_target_entry(m, d.per_target, [](const report::TargetSkills* s) {
           return one_phase(s ? distribution(s->skills) : Value(Array()));

@@ -53,6 +53,16 @@ inline bool is_crowd_control(const CombatEvent& e, bool new_encoding) {
   return e.is_statechange == 0 && e.result == kinds::kResultCrowdControl && (new_encoding || e.buff == 0);
 }
 
+// ---- downs and kills ----
+
+// A strike that downed its target, or that killed it. Only damage events carry these outcomes:
+// on a buff removal `result` counts the stacks removed, and a removal of nine stacks would read
+// as a down.
+inline bool is_downing_hit(const CombatEvent& e) { return is_damage_event(e) && e.result == kinds::kResultDowned; }
+inline bool is_killing_blow(const CombatEvent& e) {
+  return is_damage_event(e) && e.result == kinds::kResultKillingBlow;
+}
+
 // ---- hits ----
 
 enum class HitOutcome : std::uint8_t { none, hit, blocked, evaded, interrupted, invulnerable, missed };

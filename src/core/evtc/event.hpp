@@ -53,6 +53,7 @@ inline constexpr std::uint8_t kChangeDown = 5;
 inline constexpr std::uint8_t kSpawn = 6;
 inline constexpr std::uint8_t kDespawn = 7;
 inline constexpr std::uint8_t kHealthUpdate = 8;
+inline constexpr std::uint8_t kLogStart = 9;  // `value`: the server's Unix time when recording began
 inline constexpr std::uint8_t kPointOfView = 13;
 inline constexpr std::uint8_t kGameBuild = 15;
 inline constexpr std::uint8_t kBuffInitial = 18;  // a stack present when recording started

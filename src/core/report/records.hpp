@@ -46,6 +46,8 @@ struct Encounter {
   std::vector<Team> teams;
   std::vector<Marker> markers;
   std::optional<TickRate> tick_rate;  // omitted when absent
+  std::uint16_t encounter_id = 0;     // the header's: 1 in every WvW recording
+  std::optional<std::uint32_t> start_unix;  // omitted when the log has no start event
 };
 
 // ---- timeline and skill map ----
@@ -221,6 +223,9 @@ struct SkillDamage {
   std::vector<SkillDamageEntry> outgoing;
   std::vector<SkillDamageEntry> taken;
   std::vector<TargetSkills> per_target;
+  // Not written to the value tree: for the EI distributions, per skill id the part of the
+  // player's downs_contribution.damage that the skill dealt (skills without any are left out).
+  std::map<std::uint32_t, std::uint64_t> down_contribution;
 };
 
 // A per-second series held as runs of equal values. A player's running damage on one target stays
@@ -296,7 +301,7 @@ struct PlayerOut {
   std::string elite_spec;  // empty for a core profession, never absent
   std::string team;
   std::uint8_t subgroup = 0;
-  bool in_squad = true;
+  bool in_squad = false;
   bool commander = false;
   std::optional<std::string> marker;              // omitted when absent
   std::optional<CommanderTag> commander_tag;      // omitted when absent

@@ -101,6 +101,8 @@ static Value to_value(const Encounter& e) {
   o.set("teams", list_of(e.teams));
   o.set("markers", list_of(e.markers));
   set_optional(o, "tick_rate", e.tick_rate);
+  o.set("encounter_id", e.encounter_id);
+  if (e.start_unix) o.set("start_unix", *e.start_unix);
   return o;
 }
 

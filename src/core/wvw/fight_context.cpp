@@ -25,16 +25,20 @@ struct EventFacts {
   std::map<std::uint64_t, std::uint32_t> team_of;  // last team change per agent
   std::optional<std::uint32_t> map_id;
   std::optional<TeamTriple> triple;
+  std::optional<std::uint32_t> start_unix;
   std::vector<TickSample> ticks;
 };
 
 EventFacts scan_events(const evtc::ParsedLog& log, MarkerState& markers) {
   EventFacts f;
   // In event order across the kinds: guild and marker events feed one marker state.
-  for (std::uint32_t pos :
-       log.state_changes.of_any({kPointOfView, kTeamChange, kMapId, kWvwTeams, kTickRate, kGuild, kMarker})) {
+  for (std::uint32_t pos : log.state_changes.of_any(
+           {kLogStart, kPointOfView, kTeamChange, kMapId, kWvwTeams, kTickRate, kGuild, kMarker})) {
     const evtc::CombatEvent& e = log.events[pos];
     switch (e.is_statechange) {
+      case kLogStart:
+        if (!f.start_unix) f.start_unix = static_cast<std::uint32_t>(e.value);
+        break;
       case kPointOfView:
         f.recording_agent = e.src_agent;
         break;
@@ -155,6 +159,7 @@ FightContext build_fight_context(const evtc::ParsedLog& log, const evtc::Instanc
   FightContext c;
   c.build = log.build;
   c.revision = log.revision;
+  c.encounter_id = log.species_id;
   c.duration_ms = fight_duration_ms(log.events);
 
   // Actor skeleton, in agent-table order.
@@ -170,6 +175,8 @@ FightContext build_fight_context(const evtc::ParsedLog& log, const evtc::Instanc
       p.addresses = {agent.addr};
       p.agent_addr = agent.addr;
       p.subgroup = name.subgroup.value_or(0);
+      // Players of the recorder's squad carry their subgroup; allies outside it carry none.
+      p.in_squad = p.subgroup != 0;
       player_agents.push_back(std::move(p));
     } else {
       OtherActor o;
@@ -183,6 +190,7 @@ FightContext build_fight_context(const evtc::ParsedLog& log, const evtc::Instanc
   MarkerState markers = start_marker_scan(log.guid_entries);
   EventFacts facts = scan_events(log, markers);
   c.markers = std::move(markers.entries);
+  c.start_unix = facts.start_unix;
 
   if (facts.map_id) {
     if (const auto* m = find_wvw_map(*facts.map_id)) c.map = std::string(m->name);

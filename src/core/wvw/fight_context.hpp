@@ -24,7 +24,7 @@ struct PlayerActor {
   std::optional<report::CommanderTag> commander_tag;
   std::optional<std::string> guild_id;
   std::uint64_t agent_addr = 0;
-  bool in_squad = true;
+  bool in_squad = false;  // the recorder's squad: its agents carry a subgroup
   bool commander = false;
   std::uint8_t subgroup = 0;
 };
@@ -45,7 +45,9 @@ struct FightContext {
   std::string map = "World vs World";
   std::string build;
   std::uint8_t revision = 0;
+  std::uint16_t encounter_id = 0;  // the header's species id: 1 for a WvW recording
   std::uint64_t duration_ms = 0;
+  std::optional<std::uint32_t> start_unix;  // the server's clock when recording began
   std::vector<report::Team> teams;
   std::vector<PlayerActor> players;
   std::vector<OtherActor> others;

@@ -8,7 +8,8 @@ import shutil
 from pathlib import Path
 
 from .. import jsontext
-from .words import chat_boards, duration, enemies_text, entry_value, fight_title, headline, number, shorten
+from .words import (chat_boards, duration, enemies_text, entry_value, fight_title, headline, left_out_lines,
+                    number, shorten)
 from .words import markdown_escape as _md
 
 FORMATS = ("text", "markdown", "csv", "json", "html", "xlsx")
@@ -67,13 +68,17 @@ def _text(summary):
         boards.append(table)
     console.print(Columns(boards, equal=True))
     fights = Table(title="Fights", box=box.SIMPLE, title_justify="left")
-    for name in ("start", "map", "duration", "squad", "enemies", "damage", "downs", "deaths"):
-        fights.add_column(name, justify="right" if name in ("squad", "damage", "downs", "deaths") else "left")
+    numbers = ("squad", "damage", "downs", "kills", "all kills", "deaths")
+    for name in ("start", "map", "duration", "squad", "enemies") + numbers[1:]:
+        fights.add_column(name, justify="right" if name in numbers else "left")
     for fight in summary["fights"]:
         fights.add_row(fight["start"] or fight["log"], fight["map"], duration(fight["duration_ms"] / 1000),
                        str(fight["squad_size"]), enemies_text(fight), number(fight["squad_damage"]),
-                       str(fight["squad_downs"]), str(fight["squad_deaths"]))
+                       number(fight["squad_downs"]), number(fight["squad_kills"]), number(fight["squad_all_kills"]),
+                       number(fight["squad_deaths"]))
     console.print(fights)
+    for line in left_out_lines(summary):
+        console.print(line, markup=False)
     for failure in summary["failed"]:
         console.print(f"unreadable: {failure['source']}: {failure['error']}", markup=False)
     return out.getvalue()
@@ -93,14 +98,18 @@ def _markdown(summary):
         for rank, e in enumerate(board["entries"], 1)) for board in chat_boards(summary)]
     fights = [f"- {_md(fight_title(fight))}, {duration(fight['duration_ms'] / 1000)}: "
               f"{fight['squad_size']} vs {fight['enemy_players']}; {number(fight['squad_damage'])} damage, "
-              f"{fight['squad_downs']} downs, {fight['squad_deaths']} deaths" for fight in summary["fights"]]
+              f"{number(fight['squad_downs'])} downs, {number(fight['squad_kills'])} kills, "
+              f"{fight['squad_deaths']} deaths" for fight in summary["fights"]]
+    # The logs left out (no WvW fight, a repeated fight) are named first: a reader must know what the
+    # figures leave out.
+    left_out = [_md(line) for line in left_out_lines(summary)]
     for failure in summary["failed"]:
         name = Path(failure["source"]).name
         fights.append(f"- unreadable: {_md(name)}: {_md(failure['error'].replace(failure['source'], name))}")
     first, rest = boards[:_CHAT_BOARDS_FIRST], boards[_CHAT_BOARDS_FIRST:]
     if fights:
         fights = ["", "**Fights**", *fights] + ([""] if rest else [])
-    return _within([f"**Night summary**: {headline(summary)}", "", *first, *fights, *rest], CHAT_LIMIT)
+    return _within([f"**Night summary**: {headline(summary)}", *left_out, "", *first, *fights, *rest], CHAT_LIMIT)
 
 
 def _within(lines, limit):
@@ -140,10 +149,18 @@ def account_columns(summary):
 
 def fight_columns(summary):
     header = ["log", "start", "map", "duration_s", "squad_size", "enemy_players", "enemies", "squad_damage",
-              "squad_downs", "squad_kills", "squad_deaths", "healing_addon"]
+              "squad_downs", "squad_kills", "squad_all_kills", "squad_deaths", "healing_addon"]
     rows = [[f["log"], f["start"], f["map"], f["duration_ms"] / 1000, f["squad_size"], f["enemy_players"],
-             enemies_text(f), f["squad_damage"], f["squad_downs"], f["squad_kills"], f["squad_deaths"],
-             f["healing_addon"]] for f in summary["fights"]]
+             enemies_text(f), f["squad_damage"], f["squad_downs"], f["squad_kills"], f["squad_all_kills"],
+             f["squad_deaths"], f["healing_addon"]] for f in summary["fights"]]
+    return header, rows
+
+
+def left_out_columns(summary):
+    """One row per log the summary left out: the log, why, and the log kept in its place."""
+    header = ["log", "reason", "kept"]
+    rows = [[e["source"], "not a WvW fight", None] for e in summary["not_wvw"]]
+    rows += [[e["source"], e["reason"], e["duplicate_of"]] for e in summary["set_aside"]]
     return header, rows
 
 
@@ -167,6 +184,11 @@ def _xlsx(summary):
             sheet.append(row)
         sheet.freeze_panes = "B2"
     book.active.title, book.worksheets[1].title = "Accounts", "Fights"
+    header, rows = left_out_columns(summary)
+    if rows:
+        left_out = book.create_sheet("Left out")
+        for row in [header, *rows]:
+            left_out.append(row)
     if summary["failed"]:
         failed = book.create_sheet("Unreadable")
         failed.append(["log", "error"])

@@ -23,7 +23,7 @@ def html_page(summary, charts=None):
     fights = [dict(f, chart=_fight_dps(plt, f)) for f in summary["fights"]]
     return template("night.html.j2", number=fmt.number, duration=fmt.duration).render(
         s=summary, headline=fmt.headline(summary), charts=charts, fights=fights, entry_value=fmt.entry_value,
-        team_colours=TEAM_COLOURS)
+        left_out=fmt.left_out_lines(summary), team_colours=TEAM_COLOURS)
 
 
 def night_charts(summary):

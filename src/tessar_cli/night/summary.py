@@ -5,18 +5,23 @@ From a notebook:
 
     import tessar
     from tessar_cli.night import summarize
-    summary = summarize([tessar.parse_file(p) for p in paths], sources=paths)
+    summary = summarize([tessar.parse_file(p, skill_damage=True) for p in paths], sources=paths)
     summary["leaderboards"][0]   # {"key": "damage", "label": "Damage", "entries": [...]}
 
 The `tessar summary` command does the same in parallel: each worker reduces the Report it parsed to
 its `fight_record` (a few kilobytes), and `night_summary` combines the records.
 
-Only the squad's players count (the Report's `in_squad`). An account's time in fight is the sum of
-the durations of the fights it was in; every rate is a total over that time, in seconds (at least
-1, as the module's own rates). Healing and barrier exist only in logs recorded with the healing
-add-on, so their totals cover those fights and their rates the time in them. Boon generation is the
-Report's squad generation (what the player gave the other squad members, averaged over them) of
-each fight, weighted by the fight's duration.
+Only WvW fights count unless asked otherwise: the recorder writes raid and strike logs to the same
+folder, and those are named apart. Each fight counts once (see `dedupe`). Only the squad's players
+count (the Report's `in_squad`). An account's time in fight is the sum of the durations of the
+fights it was in; every rate is a total over that time, in seconds (at least 1, as the module's own
+rates). Downs and kills are those of enemy players, read from the Report's per-enemy records (parse
+with `skill_damage=True`); all kills, guards and lords included, are a figure of their own. A
+figure a Report does not carry (healing and barrier without the healing add-on; enemy-player
+downs and kills without the per-enemy records) is unknown there, so its totals cover the fights
+that carry it and its rates the time in them. Boon generation is the Report's squad generation
+(what the player gave the other squad members, averaged over them) of each fight, weighted by the
+fight's duration.
 """
 
 from collections import Counter
@@ -24,17 +29,22 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Optional
 
-from ..logfiles import start_time_from_name
+from ..logfiles import fight_start
+from .dedupe import content_hash, one_per_fight
 
 DEFAULT_TOP = 5
+WVW_ENCOUNTER_ID = 1  # the log header's encounter id of every WvW recording
 
 
 @dataclass(frozen=True)
 class Figure:
     key: str
     label: str
-    read: Callable[[dict], Optional[int]]  # the figure of one Report player; None when not recorded
+    # The figure of one Report player (with the enemy-player downs and kills added, see
+    # `_player_record`); None when its Report does not carry it.
+    read: Callable[[dict], Optional[int]]
     amount: bool = False  # damage, healing or barrier, whose rate people read (dps); else a count
+    board: bool = True  # has a leaderboard; else only a column
 
 
 def _healing(field):
@@ -46,8 +56,11 @@ FIGURES = (
     Figure("down_contribution", "Down contribution", lambda p: p["downs_contribution"]["damage"], amount=True),
     Figure("down_contribution_cc", "Down contribution, cc", lambda p: p["downs_contribution"]["cc"]),
     Figure("down_contribution_strips", "Down contribution, strips", lambda p: p["downs_contribution"]["strips"]),
-    Figure("downs", "Downs", lambda p: p["downs_dealt"]),
-    Figure("kills", "Kills", lambda p: p["kills_dealt"]),
+    # A fight is told by the enemy players it downed and killed; guards, lords and other
+    # non-players killed are in all kills.
+    Figure("downs", "Downs", lambda p: p["enemy_player_downs"]),
+    Figure("kills", "Kills", lambda p: p["enemy_player_kills"]),
+    Figure("all_kills", "All kills", lambda p: p["kills_dealt"], board=False),
     Figure("deaths", "Deaths", lambda p: p["deaths"]),
     Figure("downs_taken", "Downs taken", lambda p: p["downs_taken"]),
     Figure("damage_taken", "Damage taken", lambda p: p["damage_taken"], amount=True),
@@ -61,7 +74,6 @@ FIGURES = (
     Figure("healing", "Healing", _healing("healing_out_allies"), amount=True),
     Figure("barrier", "Barrier", _healing("barrier_out"), amount=True),
 )
-HEALING_FIGURES = frozenset({"healing", "barrier"})
 
 # The boons whose squad generation the night shows, by the Report's boon names. Superspeed is not
 # among the boons the Report tracks, so it has no figure here.
@@ -76,19 +88,28 @@ def account_name(player):
     return player["account"].lstrip(":") or player["character"]
 
 
-def fight_record(report, source=""):
+def fight_record(report, source="", content_hash=None):
     """What the night summary needs of one fight's Report; `source` is the log's path or name (its
-    file name may carry the recorder's local start time)."""
+    file name may carry the recorder's local start time) and `content_hash` the `content_hash` of
+    its file. The Report should be parsed with `skill_damage=True`: without its per-enemy records,
+    the enemy-player downs and kills are unknown."""
     enc = report["encounter"]
     squad = [p for p in report["players"] if p["in_squad"]]
-    start = start_time_from_name(Path(source).name) if source else None
+    log = Path(source).name if source else ""
+    start = fight_start(enc.get("start_unix"), log)
     enemies = Counter((e["team"], e.get("elite_spec") or e.get("profession", ""))
                       for e in report["enemies"] if e["is_player"])
+    enemy_players = {e["id"] for e in report["enemies"] if e["is_player"]}
+    players = [_player_record(p, enemy_players) for p in squad]
     timeline = report["timeline"]
     return {
         "source": str(source),
-        "log": Path(source).name if source else "",
+        "log": log,
+        "content_hash": content_hash,
+        "encounter_id": enc["encounter_id"],
+        "is_wvw": enc["encounter_id"] == WVW_ENCOUNTER_ID,
         "map": enc["map"],
+        "start_unix": enc.get("start_unix"),
         "start": start.isoformat(sep=" ") if start else None,
         "duration_ms": enc["duration_ms"],
         "squad_size": len(squad),
@@ -96,17 +117,31 @@ def fight_record(report, source=""):
         "enemies": [{"team": team, "profession": prof, "count": n}
                     for (team, prof), n in sorted(enemies.items(), key=lambda kv: (kv[0][0], -kv[1], kv[0][1]))],
         "squad_damage": sum(p["damage"]["total"] for p in squad),
-        "squad_downs": sum(p["downs_dealt"] for p in squad),
-        "squad_kills": sum(p["kills_dealt"] for p in squad),
+        "squad_downs": _squad_sum(players, "downs"),
+        "squad_kills": _squad_sum(players, "kills"),
+        "squad_all_kills": sum(p["kills_dealt"] for p in squad),
         "squad_deaths": sum(p["deaths"] for p in squad),
         "healing_addon": bool(report["players"]) and "healing" in report["players"][0],
         "squad_damage_series": {"resolution_ms": timeline["resolution_ms"],
                                 "values": timeline["per_second"]["squad_damage"]},
-        "players": [_player_record(p) for p in squad],
+        "players": players,
     }
 
 
-def _player_record(player):
+def _squad_sum(players, key):
+    """The squad's total of a figure; None when the Report does not carry it."""
+    values = [p["figures"].get(key) for p in players]
+    return None if None in values else sum(values)
+
+
+def _player_record(player, enemy_players):
+    # The per-enemy records (skill_damage) tell enemy players' downs and kills from the others'.
+    targets = player.get("per_target")
+
+    def against_players(field):
+        return None if targets is None else sum(t[field] for t in targets if t["enemy_id"] in enemy_players)
+
+    player = dict(player, enemy_player_downs=against_players("downed"), enemy_player_kills=against_players("killed"))
     figures = {}
     for figure in FIGURES:
         value = figure.read(player)
@@ -117,29 +152,36 @@ def _player_record(player):
             "elite_spec": player["elite_spec"], "figures": figures, "generation": generation}
 
 
-def summarize(reports, sources=None, top=DEFAULT_TOP):
-    """The night summary of Reports (from `tessar.parse_file`); `sources` are their logs' paths or
-    names, in the same order, for the fights' names and start times."""
+def summarize(reports, sources=None, top=DEFAULT_TOP, include_pve=False):
+    """The night summary of Reports (from `tessar.parse_file(path, skill_damage=True)`); `sources`
+    are their logs' paths or names, in the same order, for the fights' names and start times, and
+    (when they are files) for telling copies of one log apart."""
     reports = list(reports)
     sources = list(sources) if sources is not None else [""] * len(reports)
     if len(sources) != len(reports):
         raise ValueError(f"{len(reports)} reports but {len(sources)} sources")
-    return night_summary([fight_record(r, s) for r, s in zip(reports, sources)], top=top)
+    records = [fight_record(r, s, content_hash(s) if s and Path(s).is_file() else None)
+               for r, s in zip(reports, sources)]
+    return night_summary(records, top=top, include_pve=include_pve)
 
 
-def night_summary(records, failures=(), top=DEFAULT_TOP):
-    """Combine `fight_record`s; `failures` are (log path, error text) of logs that could not be read."""
+def night_summary(records, failures=(), top=DEFAULT_TOP, include_pve=False):
+    """Combine `fight_record`s; `failures` are (log path, error text) of logs that could not be read.
+    Logs that are no WvW fight are left out unless `include_pve`, and each fight counts once; the
+    summary names the logs left out (`not_wvw`, `set_aside`)."""
     if top < 1:
         raise ValueError(f"top must be at least 1, got {top}")
-    records = sorted(records, key=lambda r: (r["start"] or "", r["log"], r["source"]))
+    records = list(records)
+    not_wvw = [] if include_pve else [r for r in records if not r["is_wvw"]]
+    records, set_aside = one_per_fight(r for r in records if include_pve or r["is_wvw"])
+    records.sort(key=lambda r: (r["start"] or "", r["log"], r["source"]))
     accounts = {}
     for record in records:
         seconds = record["duration_ms"] / 1000
         present = set()
         for player in record["players"]:
             account = accounts.setdefault(player["account"], _Account(player["account"]))
-            account.add(player, seconds, first_in_fight=player["account"] not in present,
-                        healing=record["healing_addon"])
+            account.add(player, seconds, first_in_fight=player["account"] not in present)
             present.add(player["account"])
     rows = [a.row() for a in sorted(accounts.values(), key=lambda a: a.name)]
     return {
@@ -147,6 +189,9 @@ def night_summary(records, failures=(), top=DEFAULT_TOP):
         "healing_logs": sum(r["healing_addon"] for r in records),
         "time_s": sum(r["duration_ms"] for r in records) / 1000,
         "failed": [{"source": str(path), "error": error} for path, error in failures],
+        "not_wvw": [{"source": r["source"], "log": r["log"], "encounter_id": r["encounter_id"]}
+                    for r in sorted(not_wvw, key=lambda r: r["source"])],
+        "set_aside": sorted(set_aside, key=lambda e: e["source"]),
         "top": top,
         "figures": [{"key": f.key, "label": f.label, "amount": f.amount} for f in FIGURES],
         "boons": list(GENERATION_BOONS),
@@ -161,36 +206,35 @@ class _Account:
         self.name = name
         self.characters = {}  # character -> (profession, elite spec), in order of appearance
         self.fights = 0
-        self.seconds = self.healing_seconds = 0.0
+        self.seconds = 0.0
         self.totals = dict.fromkeys((f.key for f in FIGURES), 0)
+        self.recorded_seconds = dict.fromkeys(self.totals, 0.0)  # time in the fights that carry each figure
         self.boon_seconds = dict.fromkeys(GENERATION_BOONS, 0.0)  # generation × fight seconds
 
-    def add(self, player, seconds, first_in_fight, healing):
+    def add(self, player, seconds, first_in_fight):
         self.characters.setdefault(player["character"], (player["profession"], player["elite_spec"]))
         if first_in_fight:  # a character swap within one fight is one fight and one duration
             self.fights += 1
             self.seconds += seconds
-            self.healing_seconds += seconds if healing else 0.0
+            for key in player["figures"]:
+                self.recorded_seconds[key] += seconds
         for key, value in player["figures"].items():
             self.totals[key] += value
         for boon, value in player["generation"].items():
             self.boon_seconds[boon] += value * seconds
 
     def row(self):
-        def rate(key):
-            seconds = self.healing_seconds if key in HEALING_FIGURES else self.seconds
-            return self.totals[key] / max(1.0, seconds)
-
-        recorded = {key for key in self.totals if key not in HEALING_FIGURES or self.healing_seconds}
+        # A figure no fight of the account carried is unknown (None), not 0.
+        recorded = {key for key in self.totals if self.recorded_seconds[key]}
         return {
             "account": self.name,
             "characters": [{"character": c, "profession": p, "elite_spec": e} for c, (p, e) in self.characters.items()],
             "fights": self.fights,
             "time_s": self.seconds,
-            "healing_time_s": self.healing_seconds,
-            # Healing unknown (no fight with the add-on) is None, not 0.
+            "healing_time_s": self.recorded_seconds["healing"],
             "totals": {key: value if key in recorded else None for key, value in self.totals.items()},
-            "rates": {key: rate(key) if key in recorded else None for key in self.totals},
+            "rates": {key: self.totals[key] / max(1.0, self.recorded_seconds[key]) if key in recorded else None
+                      for key in self.totals},
             "generation": {b: s / self.seconds if self.seconds else 0.0 for b, s in self.boon_seconds.items()},
         }
 
@@ -199,7 +243,7 @@ def _leaderboards(rows, top):
     """Top `top` accounts per figure by total and per boon by generation; accounts with nothing to
     show are left out; ties go to the account name, in alphabetical order."""
     boards = []
-    for figure in FIGURES:
+    for figure in (f for f in FIGURES if f.board):
         ranked = _ranked(rows, lambda r: r["totals"][figure.key], top)
         boards.append({"key": figure.key, "label": figure.label, "kind": "amount" if figure.amount else "count",
                        "entries": [{"account": r["account"], "value": r["totals"][figure.key],

@@ -1,5 +1,5 @@
 """How the night's figures read in every format: numbers, durations, leaderboard entries, the
-headline and a fight's title."""
+headline, a fight's title and the logs left out."""
 
 
 # Numbers as people read them: totals with thousands separators, rates whole from 100 up.
@@ -64,3 +64,21 @@ def shorten(text, limit):
 def markdown_escape(text):
     """Text shown as itself in Markdown: account and character names may hold * _ ` and the like."""
     return "".join("\\" + c if c in "\\`*_[]<>|#~" else c for c in text)
+
+
+def left_out_lines(summary):
+    """The logs the summary left out, and why: one line for those that are no WvW fight, one per
+    repeated fight."""
+    lines = []
+    names = [e["log"] or e["source"] for e in summary["not_wvw"]]
+    if len(names) == 1:
+        lines.append(f"1 log is not a WvW fight: {names[0]}")
+    elif names:
+        lines.append(f"{len(names)} logs are not WvW fights: {', '.join(names)}")
+    for e in summary["set_aside"]:
+        log, kept = e["log"] or e["source"], e["duplicate_of_log"] or e["duplicate_of"]
+        if e["reason"] == "same content":
+            lines.append(f"{log} set aside: the same file as {kept}")
+        else:
+            lines.append(f"{log} set aside: the same fight as {kept}, the longest recording of it")
+    return lines

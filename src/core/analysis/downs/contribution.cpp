@@ -72,7 +72,8 @@ std::optional<std::uint64_t> credited_agent(const evtc::InstanceHistory& history
 ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const std::uint32_t> down_events,
                                         PlayerRecords players) {
   const std::size_t n = players.size();
-  ContributionDamage r(n);
+  ContributionDamage r{std::vector<std::map<std::uint64_t, std::uint64_t>>(n),
+                       std::vector<std::map<std::uint32_t, std::uint64_t>>(n)};
   if (n == 0) return r;  // nobody to credit or to be downed
   const auto events = in.events;
 
@@ -212,7 +213,10 @@ ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const
           } else {
             const std::uint64_t amount = evtc::damage_amount(e);
             c->damage += amount;
-            if (!down.victim_is_player) window_damage[credited_player] += amount;
+            if (!down.victim_is_player) {
+              window_damage[credited_player] += amount;
+              if (amount != 0) r.per_skill[credited_player][e.skill_id] += amount;
+            }
           }
           break;
         }
@@ -240,7 +244,7 @@ ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const
     if (!down.victim_is_player) {
       const std::uint64_t enemy_key = in.actors.enemy_keys[down.actor];
       for (std::uint32_t p : touched) {
-        r[p][enemy_key] += window_damage[p];
+        r.per_enemy[p][enemy_key] += window_damage[p];
         window_damage[p] = 0;
         is_touched[p] = false;
       }

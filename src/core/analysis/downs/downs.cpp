@@ -1,6 +1,6 @@
 #include "analysis/downs/downs.hpp"
 
-#include <algorithm>
+#include "evtc/classify.hpp"
 
 namespace tessar::analysis {
 
@@ -8,48 +8,38 @@ using namespace evtc::kinds;
 
 namespace {
 
-// A combat record with the down or the killing-blow result.
+// A strike that downed or killed an enemy or a player.
 void add_down(const AnalysisInput& in, std::uint32_t i, PlayerRecords players, std::vector<std::uint32_t>& down_events) {
   const evtc::CombatEvent& e = in.events[i];
   const EventSides& s = in.sides[i];
+  const bool downed = e.result == kResultDowned;
   // A down or kill of an enemy belongs to the player behind the source, pets included.
   if (s.dst_enemy != kNoActor) {
     if (const auto attacker = attacker_of(e, s, in.actors, in.history)) {
       report::PlayerOut& p = players[*attacker];
-      ++(e.result == kResultDowned ? p.downs_dealt : p.kills_dealt);
+      ++(downed ? p.downs_dealt : p.kills_dealt);
     }
   }
   // Going down counts whoever caused it, friend, foe or the world.
-  if (e.result == kResultDowned && s.dst_player != kNoActor) ++players[s.dst_player].downs_taken;
-  if (e.result == kResultDowned && (s.dst_enemy != kNoActor || s.dst_player != kNoActor)) down_events.push_back(i);
+  if (downed && s.dst_player != kNoActor) ++players[s.dst_player].downs_taken;
+  if (downed && (s.dst_enemy != kNoActor || s.dst_player != kNoActor)) down_events.push_back(i);
 }
-
-bool is_down_result(std::uint8_t result) { return result == kResultDowned || result == kResultKillingBlow; }
 
 }  // namespace
 
 void compute_downs(const AnalysisInput& in, const BlockEvents& block, PlayerRecords players,
                    std::vector<std::uint32_t>& down_events) {
   if (players.empty()) return;
-  const std::size_t first = down_events.size();
+  // Downs and kills are strikes, so they stay in event order; deaths are state changes.
   for (const std::uint32_t i : block.damage) {
-    if (is_down_result(in.events[i].result)) add_down(in, i, players, down_events);
+    const evtc::CombatEvent& e = in.events[i];
+    if (evtc::is_downing_hit(e) || evtc::is_killing_blow(e)) add_down(in, i, players, down_events);
   }
-  // Downs and kills count on combat records that are no damage event as well.
-  const std::size_t from_damage = down_events.size();
   for (const std::uint32_t i : block.other) {
     const evtc::CombatEvent& e = in.events[i];
-    if (e.is_statechange == 0) {
-      if (is_down_result(e.result)) add_down(in, i, players, down_events);
-    } else if (e.is_statechange == kChangeDead) {
-      // Deaths are rare; the alias look-up does not depend on how state changes' sides are kept.
-      if (const std::uint32_t* p = in.actors.player(e.src_agent)) ++players[*p].deaths;
-    }
-  }
-  // The downs stay in event order.
-  if (from_damage != first && down_events.size() != from_damage) {
-    std::inplace_merge(down_events.begin() + std::ptrdiff_t(first), down_events.begin() + std::ptrdiff_t(from_damage),
-                       down_events.end());
+    if (e.is_statechange != kChangeDead) continue;
+    // Deaths are rare; the alias look-up does not depend on how state changes' sides are kept.
+    if (const std::uint32_t* p = in.actors.player(e.src_agent)) ++players[*p].deaths;
   }
 }
 

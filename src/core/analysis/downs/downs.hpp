@@ -17,8 +17,12 @@ namespace tessar::analysis {
 void compute_downs(const AnalysisInput& in, const BlockEvents& block, PlayerRecords players,
                    std::vector<std::uint32_t>& down_events);
 
-// Per player: enemy actor key -> the player's damage on that enemy inside its down windows.
-using ContributionDamage = std::vector<std::map<std::uint64_t, std::uint64_t>>;
+// The players' damage inside enemies' down windows (their downs_contribution.damage), split two
+// ways; the outer lists are per player.
+struct ContributionDamage {
+  std::vector<std::map<std::uint64_t, std::uint64_t>> per_enemy;  // enemy actor key -> damage
+  std::vector<std::map<std::uint32_t, std::uint64_t>> per_skill;  // skill id of the hit -> damage
+};
 
 // Fills each player's downs_contribution and downed_by.
 ContributionDamage compute_contribution(const AnalysisInput& in, std::span<const std::uint32_t> down_events,

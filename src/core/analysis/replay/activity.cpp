@@ -7,7 +7,7 @@ std::vector<report::ActivityRecord> ActivityScan::finish() {
     if (records_[i].first_activity_ms > records_[i].last_activity_ms) {
       records_[i].first_activity_ms = records_[i].last_activity_ms = 0;
     }
-    StatusIntervals spans = close_status_intervals(std::move(changes_[i]));
+    StatusIntervals spans = close_status_intervals(std::move(changes_[i]), log_end_);
     records_[i].down_intervals = std::move(spans.down);
     records_[i].dead_intervals = std::move(spans.dead);
   }

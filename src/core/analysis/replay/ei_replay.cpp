@@ -297,6 +297,9 @@ report::EiReplayData build_ei_replay(std::span<const evtc::CombatEvent> events,
                  }
                  return destination ? destination->record : kNoActor;
                });
+      if (evtc::is_downing_hit(e)) {
+        if (const Owner* victim = lookup(e.dst_agent)) scan.add_downing_hit(victim->player, e);
+      }
     }
     scanned = std::move(scan).finish();
   }

@@ -109,8 +109,8 @@ report::Replay build_replay(const evtc::ParsedLog& log, const wvw::FightContext&
     for (std::uint64_t addr : *addresses[i]) track_of.set(addr, std::uint32_t(i));
   }
 
-  // One scan for every track: the earliest event it is the source of, its positions and its
-  // status changes.
+  // One scan for every track: the earliest event it is the source of, its positions, its status
+  // changes and the strikes that downed it.
   const std::span<const evtc::CombatEvent> events = log.events;
   const std::uint64_t log_start = events.empty() ? 0 : events.front().time;
   const evtc::TimeWindow window = evtc::time_window(events);
@@ -124,6 +124,11 @@ report::Replay build_replay(const evtc::ParsedLog& log, const wvw::FightContext&
   std::uint64_t last_source = 0;
   const std::uint32_t* last_track = track_of.find(0);
   for (const evtc::CombatEvent& e : events) {
+    if (evtc::is_downing_hit(e)) {
+      if (const std::uint32_t* victim = track_of.find(e.dst_agent)) {
+        changes[*victim].push_back({e.time > log_start ? e.time - log_start : 0, kDowningHit});
+      }
+    }
     if (e.src_agent != last_source) {
       last_source = e.src_agent;
       last_track = track_of.find(e.src_agent);
@@ -145,7 +150,7 @@ report::Replay build_replay(const evtc::ParsedLog& log, const wvw::FightContext&
     // An actor that no event names starts at its first position (it has none then either).
     if (start[i] == kNone) start[i] = 0;
     track.samples = resample(std::move(raw[i]), start[i], poll);
-    StatusIntervals spans = close_status_intervals(std::move(changes[i]));
+    StatusIntervals spans = close_status_intervals(std::move(changes[i]), context.duration_ms);
     track.down_intervals = std::move(spans.down);
     track.dead_intervals = std::move(spans.dead);
   }

@@ -33,6 +33,7 @@ void ReplayEventScan::scan(std::span<const evtc::CombatEvent> events, std::span<
     const EventSides& s = sides[i];
     add(events[i], s.src_player, [&] { return record_of(s.src_player, s.src_enemy); },
         [&] { return record_of(s.dst_player, s.dst_enemy); });
+    if (evtc::is_downing_hit(events[i])) add_downing_hit(s.dst_player, events[i]);
   }
 }
 

@@ -55,6 +55,11 @@ class ReplayEventScan {
     if (dst != kNoActor) bounds_[std::size_t(dst)].note(d);
   }
 
+  // A strike that downed player `player` (evtc::is_downing_hit): its span in the activity record.
+  void add_downing_hit(std::int32_t player, const evtc::CombatEvent& e) {
+    if (player != kNoActor) activity_.add_downing_hit(std::uint32_t(player), e);
+  }
+
   // The events in [begin, end) by their resolved sides; only when sides_agree().
   void scan(std::span<const evtc::CombatEvent> events, std::span<const EventSides> sides, std::size_t begin,
             std::size_t end);

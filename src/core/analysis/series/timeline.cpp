@@ -21,7 +21,7 @@ void TimelinePass::scan(const AnalysisInput& in, EventRange range) {
     const bool from_player = s.src_player != kNoActor;
     if (from_player) t.squad_damage[b] += evtc::counted_damage(e);
     // Every enemy down shows, whoever caused it: the timeline tracks how the fight went.
-    if (e.result == evtc::kinds::kResultDowned) ++t.downs[b];
+    if (evtc::is_downing_hit(e)) ++t.downs[b];
     if (from_player && evtc::is_crowd_control(e, in.new_encoding)) ++t.cc_applied[b];
   }
 }
