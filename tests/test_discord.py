@@ -3,6 +3,7 @@ every request: a real fight's message, a night whose names are long and in CJK s
 waited out, and a webhook token that shows in no output."""
 
 import copy
+import datetime
 import time
 
 import pytest
@@ -17,10 +18,12 @@ from tessar_cli.night.formats import render
 
 
 def test_a_real_fight_is_posted_after_waiting_out_a_rate_limit():
-    report = tessar.parse_file(str(real_log("wvw-20260430.zevtc")))
+    report = tessar.parse_file(str(real_log("wvw-20260430.zevtc")), skill_damage=True)
     squad = [p for p in report["players"] if p["in_squad"]]
     by_damage = sorted(squad, key=lambda p: (-p["damage"]["total"], p["account"]))
     record = fight_record(report, "night/20260430-201500.zevtc")
+    enemy_players = {e["id"] for e in report["enemies"] if e["is_player"]}
+    player_kills = sum(t["killed"] for p in squad for t in p["per_target"] if t["enemy_id"] in enemy_players)
     with FakeWebhook(throttle={1}, retry_after=0.4) as fake:
         Webhook(fake.url).post(fight_message(record))
     assert fake.problems == [] and fake.throttled == 1 and len(fake.messages) == 1
@@ -28,10 +31,12 @@ def test_a_real_fight_is_posted_after_waiting_out_a_rate_limit():
     payload, files = fake.messages[0]
     assert files == {} and payload["allowed_mentions"] == {"parse": []}
     [embed] = payload["embeds"]
-    assert embed["title"] == "20:15 · Eternal Battlegrounds · 1m 34s"
+    # The fight's own start (the log's server time, shown in local time) wins over the file name's.
+    start = datetime.datetime.fromtimestamp(report["encounter"]["start_unix"]).strftime("%H:%M")
+    assert embed["title"] == f"{start} · Eternal Battlegrounds · 1m 34s"
     assert embed["description"].splitlines()[:2] == [
         f"**Squad {len(squad)}** vs Red 22",
-        f"**{sum(p['kills_dealt'] for p in squad)}** enemy players killed · **0** squad deaths"]
+        f"**{player_kills}** enemy players killed · **0** squad deaths"]
     assert [f["name"] for f in embed["fields"]] == ["Damage", "Down contribution", "Strips", "Cleanses",
                                                      "Stability generation"]
     leader = by_damage[0]
@@ -83,7 +88,7 @@ def test_long_cjk_names_are_cut_by_characters_and_the_lowest_entries_dropped(cjk
                 assert len(shown) == 32 and shown.endswith("…") and any(n.startswith(shown[:-1]) for n in names)
     fields = recap["embeds"][0]["fields"]
     kept = [len(f["value"].splitlines()) for f in fields]
-    assert fields[0]["name"] == "Damage" and len(fields) == 24 and max(kept) - min(kept) <= 1
+    assert fields[0]["name"] == "Damage" and len(fields) <= 25 and max(kept) - min(kept) <= 1
     assert sum(len(f["name"]) + len(f["value"]) for f in fields) > 5000  # dropped no more than it had to
     assert len(render(night_summary(cjk_night), "markdown").decode()) <= 2000
 

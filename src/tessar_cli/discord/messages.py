@@ -73,7 +73,7 @@ def fight_message(record):
     teams = teams or "no enemy players"
     description = "\n".join((
         f"**Squad {record['squad_size']}** vs {teams}",
-        f"**{kills(record)}** enemy players killed · **{deaths(record)}** squad deaths",
+        f"**{number(kills(record))}** enemy players killed · **{deaths(record)}** squad deaths",
         f"{number(_squad_damage(record))} squad damage · {_downs(record)} downs",
     ))
     fields = []

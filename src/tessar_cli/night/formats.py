@@ -98,7 +98,8 @@ def _markdown(summary):
         for rank, e in enumerate(board["entries"], 1)) for board in chat_boards(summary)]
     fights = [f"- {_md(fight_title(fight))}, {duration(fight['duration_ms'] / 1000)}: "
               f"{fight['squad_size']} vs {fight['enemy_players']}; {number(fight['squad_damage'])} damage, "
-              f"{number(fight['squad_downs'])} downs, {number(fight['squad_kills'])} kills, "
+              f"{number(fight['squad_downs'])} downs, {number(fight['squad_kills'])} kills "
+              f"({number(fight['squad_all_kills'])} in all), "
               f"{fight['squad_deaths']} deaths" for fight in summary["fights"]]
     # The logs left out (no WvW fight, a repeated fight) are named first: a reader must know what the
     # figures leave out.

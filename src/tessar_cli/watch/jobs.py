@@ -31,12 +31,13 @@ def read_fight(source, db=None):
     """(fight record or None, error text or None, history error text or None) of one log."""
     import tessar
 
-    from ..night import fight_record
+    from ..night import content_hash, fight_record
 
-    report, error = guarded(lambda: tessar.parse_file(source))
+    # As the summary's workers read a log: its per-enemy records tell enemy players' kills.
+    report, error = guarded(lambda: tessar.parse_file(source, skill_damage=True))
     if error is not None:
         return None, error, None
-    record = fight_record(report, source)
+    record = fight_record(report, source, content_hash(source))
     history_error = None
     if db:
         from .history import add_to_history
