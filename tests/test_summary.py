@@ -11,7 +11,7 @@ import tessar
 from builder import SC, Log
 from cli_helpers import run_main
 from reallogs import all_real_logs
-from tessar_cli.night import fight_record, night_summary, summarize
+from tessar_cli.night import fight_record, night_summary, read_fight, summarize
 
 ANN, BOB, CID, FOE = 0x10, 0x11, 0x12, 0x90
 GREEN, RED = 2767, 707
@@ -120,13 +120,14 @@ def real_logs():
 
 @pytest.fixture(scope="module")
 def real_summary(real_logs):
-    readable = []
+    """The night of the readable real logs, each read as the command's workers read it."""
+    records = []
     for path in real_logs:
         try:
-            readable.append((tessar.parse_file(str(path)), str(path)))
+            records.append(read_fight(str(path)))
         except ValueError:
             pass
-    return summarize([r for r, _ in readable], sources=[s for _, s in readable])
+    return night_summary(records)
 
 
 def test_json_from_parallel_workers_equals_the_library_and_lists_the_unreadable_log(real_logs, real_summary,
@@ -159,7 +160,8 @@ def test_every_format_on_the_real_logs(fmt, real_logs, real_summary, tmp_path, c
     elif fmt == "xlsx":
         openpyxl = pytest.importorskip("openpyxl")
         book = openpyxl.load_workbook(out)
-        assert book.sheetnames == ["Accounts", "Fights", "Unreadable"]
+        assert book.sheetnames[:3] == ["Accounts", "Fights", "Unreadable"]
+        assert {"Parties", "Distance", "Bombs", "Enemy teams", "Roles"} <= set(book.sheetnames)
         accounts = list(book["Accounts"].values)
         assert [r[0] for r in accounts[1:]] == [a["account"] for a in rows]
         assert len(list(book["Fights"].values)) == real_summary["logs"] + 1

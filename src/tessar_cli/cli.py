@@ -18,6 +18,7 @@ from .logfiles import LOG_SUFFIXES, find_logs
 from .night import DEFAULT_TOP, night_summary
 from .plan import plan
 from .progress import Reporter
+from .review import DEFAULT_MIN_SHARE
 from .worker import FLAGS, Job, guarded
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
@@ -32,6 +33,16 @@ def _at_least_one(text):
     if n < 1:
         raise argparse.ArgumentTypeError(f"expected a whole number, at least 1, got {text!r}")
     return n
+
+
+def _share(text):
+    try:
+        share = float(text)
+    except ValueError:
+        share = -1.0
+    if not 0.0 <= share <= 1.0:
+        raise argparse.ArgumentTypeError(f"expected a share from 0 to 1, got {text!r}")
+    return share
 
 
 def _common(sub, outdir=True):
@@ -79,6 +90,9 @@ def build_parser():
                          help="default: from the -o file's suffix, else text")
     summary.add_argument("--top", type=_at_least_one, default=DEFAULT_TOP, metavar="N",
                          help=f"entries per leaderboard (default {DEFAULT_TOP})")
+    summary.add_argument("--min-share", type=_share, default=DEFAULT_MIN_SHARE, metavar="SHARE",
+                         help="the share of the night's fight time an account needs to be ranked within its role "
+                              f"(default {DEFAULT_MIN_SHARE})")
     _dask_option(summary, "parse")
 
     replay = commands.add_parser("replay", help="a page that plays back one fight's movements")
@@ -184,7 +198,8 @@ def _summary(parser, args):
         if results is None:
             return EXIT_USAGE
     reporter.summary(0)
-    summary = night_summary([record for _, record in results], reporter.failures, top=args.top)
+    summary = night_summary([record for _, record in results], reporter.failures, top=args.top,
+                            min_share=args.min_share)
     if not _write(args.out, summary_formats.render(summary, fmt)):
         return EXIT_FAILED
     return EXIT_FAILED if reporter.failed else EXIT_OK

@@ -58,7 +58,7 @@ def remote(job):
     if job.action == "summary":
         from . import night
 
-        return guarded(lambda: night.fight_record(tessar.parse_file(job.source), job.source))
+        return guarded(lambda: night.read_fight(job.source))
     return guarded(lambda: render(job))
 
 

@@ -8,6 +8,7 @@ import shutil
 from pathlib import Path
 
 from .. import jsontext
+from . import review_formats
 from .words import duration, enemies_text, entry_value, fight_title, headline, number
 
 FORMATS = ("text", "markdown", "csv", "json", "html", "xlsx")
@@ -73,6 +74,7 @@ def _text(summary):
                        str(fight["squad_size"]), enemies_text(fight), number(fight["squad_damage"]),
                        str(fight["squad_downs"]), str(fight["squad_deaths"]))
     console.print(fights)
+    review_formats.text_sections(console, summary)
     for failure in summary["failed"]:
         console.print(f"unreadable: {failure['source']}: {failure['error']}", markup=False)
     return out.getvalue()
@@ -95,6 +97,7 @@ def _markdown(summary):
                      f"{fight['squad_deaths']} deaths")
     for failure in summary["failed"]:
         lines.append(f"- unreadable: {_md(failure['source'])}: {_md(failure['error'])}")
+    lines += review_formats.markdown_lines(summary, _md)
     return "\n".join(lines) + "\n"
 
 
@@ -109,12 +112,14 @@ def account_columns(summary):
     header = ["account", "characters", "fights", "time_s"]
     header += [k for key in keys for k in (key, key + "_per_s")]
     header += [boon.lower() + "_generation" for boon in summary["boons"]]
+    header += review_formats.ACCOUNT_COLUMNS
     rows = []
     for a in summary["accounts"]:
         characters = "; ".join(f"{c['character']} ({c['elite_spec'] or c['profession']})" for c in a["characters"])
         row = [a["account"], characters, a["fights"], a["time_s"]]
         row += [v for key in keys for v in (a["totals"][key], a["rates"][key])]
         row += [a["generation"][boon] for boon in summary["boons"]]
+        row += review_formats.account_cells(summary, a["account"])
         rows.append(row)
     return header, rows
 
@@ -153,6 +158,7 @@ def _xlsx(summary):
         failed.append(["log", "error"])
         for failure in summary["failed"]:
             failed.append([failure["source"], failure["error"]])
+    review_formats.add_sheets(book, summary)
     out = io.BytesIO()
     book.save(out)
     return out.getvalue()

@@ -8,8 +8,10 @@ From a notebook:
     summary = summarize([tessar.parse_file(p) for p in paths], sources=paths)
     summary["leaderboards"][0]   # {"key": "damage", "label": "Damage", "entries": [...]}
 
-The `tessar summary` command does the same in parallel: each worker reduces the Report it parsed to
-its `fight_record` (a few kilobytes), and `night_summary` combines the records.
+The `tessar summary` command does the same in parallel: each worker reduces the log it parsed to
+its `fight_record` (a few kilobytes; `read_fight`), and `night_summary` combines the records. Each
+record carries the fight's review (`tessar_cli.review`), which needs more of the log than a default
+Report: `read_fight` parses it as the review asks, `summarize` shows what its Reports allow.
 
 Only the squad's players count (the Report's `in_squad`). An account's time in fight is the sum of
 the durations of the fights it was in; every rate is a total over that time, in seconds (at least
@@ -24,7 +26,11 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Optional
 
+import tessar
+
+from .. import review
 from ..logfiles import start_time_from_name
+from ..review import BOONS, STACKED_BOONS, account_name
 
 DEFAULT_TOP = 5
 
@@ -63,22 +69,19 @@ FIGURES = (
 )
 HEALING_FIGURES = frozenset({"healing", "barrier"})
 
-# The boons whose squad generation the night shows, by the Report's boon names. Superspeed is not
-# among the boons the Report tracks, so it has no figure here.
-GENERATION_BOONS = ("Stability", "Aegis", "Protection", "Resistance", "Resolution", "Quickness", "Alacrity",
-                    "Might", "Fury", "Vigor")
-STACKED_BOONS = frozenset({"Might", "Stability"})  # generation in average stacks, not in percent
+GENERATION_BOONS = BOONS  # the boons whose squad generation the night shows
 
 
-def account_name(player):
-    """The account without the log's leading colon (":Name.1234" is shown as "Name.1234"); a player
-    whose log carries no account is known by its character name."""
-    return player["account"].lstrip(":") or player["character"]
+def read_fight(path):
+    """The fight record of the log at `path`, with the whole review: the Report with the blocks the
+    review reads, and the players' timelines of the log's EI document."""
+    timelines = review.player_timelines(tessar.parse_file_ei(path, **review.EI_FLAGS))
+    return fight_record(tessar.parse_file(path, **review.REPORT_FLAGS), path, timelines)
 
 
-def fight_record(report, source=""):
+def fight_record(report, source="", timelines=None):
     """What the night summary needs of one fight's Report; `source` is the log's path or name (its
-    file name may carry the recorder's local start time)."""
+    file name may carry the recorder's local start time); `timelines` as `review.fight_review` takes."""
     enc = report["encounter"]
     squad = [p for p in report["players"] if p["in_squad"]]
     start = start_time_from_name(Path(source).name) if source else None
@@ -103,6 +106,7 @@ def fight_record(report, source=""):
         "squad_damage_series": {"resolution_ms": timeline["resolution_ms"],
                                 "values": timeline["per_second"]["squad_damage"]},
         "players": [_player_record(p) for p in squad],
+        "review": review.fight_review(report, timelines),
     }
 
 
@@ -117,18 +121,19 @@ def _player_record(player):
             "elite_spec": player["elite_spec"], "figures": figures, "generation": generation}
 
 
-def summarize(reports, sources=None, top=DEFAULT_TOP):
+def summarize(reports, sources=None, top=DEFAULT_TOP, min_share=review.DEFAULT_MIN_SHARE):
     """The night summary of Reports (from `tessar.parse_file`); `sources` are their logs' paths or
     names, in the same order, for the fights' names and start times."""
     reports = list(reports)
     sources = list(sources) if sources is not None else [""] * len(reports)
     if len(sources) != len(reports):
         raise ValueError(f"{len(reports)} reports but {len(sources)} sources")
-    return night_summary([fight_record(r, s) for r, s in zip(reports, sources)], top=top)
+    return night_summary([fight_record(r, s) for r, s in zip(reports, sources)], top=top, min_share=min_share)
 
 
-def night_summary(records, failures=(), top=DEFAULT_TOP):
-    """Combine `fight_record`s; `failures` are (log path, error text) of logs that could not be read."""
+def night_summary(records, failures=(), top=DEFAULT_TOP, min_share=review.DEFAULT_MIN_SHARE):
+    """Combine `fight_record`s; `failures` are (log path, error text) of logs that could not be read;
+    `min_share` the share of the night's fight time an account needs to be ranked within its role."""
     if top < 1:
         raise ValueError(f"top must be at least 1, got {top}")
     records = sorted(records, key=lambda r: (r["start"] or "", r["log"], r["source"]))
@@ -152,7 +157,8 @@ def night_summary(records, failures=(), top=DEFAULT_TOP):
         "boons": list(GENERATION_BOONS),
         "leaderboards": _leaderboards(rows, top),
         "accounts": rows,
-        "fights": [{k: v for k, v in r.items() if k != "players"} for r in records],
+        "fights": [{k: v for k, v in r.items() if k not in ("players", "review")} for r in records],
+        "review": review.night_review(records, rows, {f.key: f.label for f in FIGURES}, top, min_share),
     }
 
 
