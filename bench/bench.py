@@ -22,8 +22,8 @@ Peak memory is the growth of the peak resident size over one call, measured in a
 process per input and mode after the input bytes are loaded, against the raw image size.
 Results are printed and written to bench/results.md, each row marked against the targets below
 (TIME_TARGETS, MEMORY_TARGETS, LINEARITY_TARGET). The sections of that file from KEPT_SECTIONS on
-(bench/throughput.py's figures, and a profile written by hand from a perf run) are kept when the
-file is rewritten.
+(bench/throughput.py's and bench/review.py's figures, and a profile written by hand from a perf run)
+are kept when the file is rewritten.
 """
 
 import datetime
@@ -259,7 +259,7 @@ def main(argv):
 
 
 # Headings of the sections of results.md that other tools or people write; a rewrite keeps them.
-KEPT_SECTIONS = ("\n## Throughput", "\n## Profile")
+KEPT_SECTIONS = ("\n## Throughput", "\n## The commander's review", "\n## Profile")
 COLUMNS = ("input", "mode", "events", "ms", "events/s", "x inflate", "peak MB", "x raw", "target")
 WIDTHS = (46, 9, 8, 9, 12, 9, 8, 6, 6)
 

@@ -70,10 +70,9 @@ def machine_speedup(n=10_000_000):
     return once(1) / once(2)
 
 
-def write_section(results, text):
-    """Put `text` in place of the throughput section of `results`, before any later section."""
+def write_section(results, text, heading="\n## Throughput"):
+    """Put `text` in place of the section of `results` that starts with `heading`, before the profile."""
     old = results.read_text(encoding="utf-8") if results.exists() else ""
-    heading = "\n## Throughput"
     if heading in old:
         start = old.index(heading)
         end = old.find("\n## ", start + len(heading))

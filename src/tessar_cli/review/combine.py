@@ -11,8 +11,8 @@ from .roles import ROLE_RULES, night_roles, ranking_rule, role_boards
 
 def night_review(records, accounts, labels, top, min_share):
     """The review of a night from its fight records (each with its `review`), in the night's order,
-    and the night summary's account rows and its figures' labels by key. `fights` holds each fight's view, in the
-    same order."""
+    and the night summary's account rows and its figures' labels by key. `fights` holds each fight's
+    view, in the same order."""
     if not 0 <= min_share <= 1:
         raise ValueError(f"min_share must be within 0 and 1, got {min_share}")
     reviews = [r["review"] for r in records]

@@ -9,6 +9,8 @@ A night's median and percentile pool every sample of the night; each fight keeps
 histogram (fine bins near the tag, coarser far away) from which `distance_view` reads them.
 """
 
+from itertools import chain
+
 import numpy as np
 
 from .common import account_name
@@ -44,7 +46,8 @@ class _Track:
     """A track as arrays, with the mask of its samples at which the player was not dead."""
 
     def __init__(self, track, counted_deaths):
-        samples = np.asarray(track["samples"], dtype=np.float64).reshape(-1, 3)
+        count = len(track["samples"])
+        samples = np.fromiter(chain.from_iterable(track["samples"]), dtype=np.float64, count=3 * count).reshape(-1, 3)
         self.t, self.x, self.y = samples[:, 0].astype(np.int64), samples[:, 1], samples[:, 2]
         self.track = track
         self.deaths, self.dead_from = deaths(track, counted_deaths)
@@ -84,22 +87,31 @@ def fight_distance(report, squad):
         shared[shared] &= tag.alive[index[shared]]
         at = index[shared]
         d = np.hypot(track.x[shared] - tag.x[at], track.y[shared] - tag.y[at])
-        d = d[np.isfinite(d)]  # a corrupt position is no distance
+        d = np.sort(d[np.isfinite(d)])  # a corrupt position is no distance
         if len(d):
-            out_players.append({
-                "account": account_name(players[i]), "samples": len(d),
-                "median": round(float(np.median(d)), 1), "p90": round(float(np.percentile(d, 90)), 1),
-                "within": [int(np.count_nonzero(d <= r)) for r in RADII],
-                "histogram": _histogram(d)})
+            out_players.append({"account": account_name(players[i]), "samples": len(d),
+                                "median": _percentile(d, 0.5), "p90": _percentile(d, 0.9),
+                                "within": np.searchsorted(d, RADII, side="right").tolist(),
+                                "histogram": _histogram(d)})
         for death in track.deaths:
             out_deaths.append(_death(account_name(players[i]), death, track, tag))
     out_deaths.sort(key=lambda d: (d["time_ms"] is None, d["time_ms"] or 0, d["account"]))
     return {"players": out_players, "deaths": out_deaths}
 
 
-def _histogram(distances):
-    counts = np.bincount(np.searchsorted(EDGES, distances, side="left"), minlength=len(EDGES))
-    return np.trim_zeros(counts, "b").tolist()
+def _percentile(ordered, q):
+    """The `q` quantile of sorted distances, linear between the two samples around it."""
+    at = q * (len(ordered) - 1)
+    low = int(at)
+    high = min(low + 1, len(ordered) - 1)
+    return round(float(ordered[low] + (ordered[high] - ordered[low]) * (at - low)), 1)
+
+
+def _histogram(ordered):
+    """Counts per bin of sorted distances, without the empty bins at the end."""
+    at_most = np.concatenate(([0], np.searchsorted(ordered, EDGES[:-1], side="right"), [len(ordered)]))
+    counts = at_most[1:] - at_most[:-1]
+    return counts[:np.flatnonzero(counts)[-1] + 1].tolist()
 
 
 def _death(account, death, track, tag):
