@@ -213,16 +213,16 @@ def test_enemy_teams_per_fight_and_the_night_grouped_by_teams_met(tmp_path):
 
 
 def _roles_fight():
-    """A 10 s fight: Sup cleanses Ann 5 times (0.5 a second, the support threshold) and Low 4
-    times; Strip strips a red enemy's boons 3 times (0.3 a second, above 0.25) and Few twice."""
-    fight = Fight()
+    """A 20 s fight: Sup cleanses Ann 4 times (0.2 a second, the support threshold) and Low 3
+    times; Strip strips a red enemy's boons twice (0.1 a second, the strip threshold) and Few once."""
+    fight = Fight(end_ms=20_000)
     for addr, name in ((ANN, "Ann"), (BOB, "Sup"), (CID, "Low"), (DAN, "Strip"), (EVE, "Few")):
         fight.player(addr, name)
     fight.player(FOE, "Foe", team=RED)
-    for remover, count in ((BOB, 5), (CID, 4)):
+    for remover, count in ((BOB, 4), (CID, 3)):
         for n in range(count):
             fight.event(time=1000 + n, src_agent=ANN, dst_agent=remover, skill_id=BURNING, buff=1, is_buff_remove=1)
-    for stripper, count in ((DAN, 3), (EVE, 2)):
+    for stripper, count in ((DAN, 2), (EVE, 1)):
         for n in range(count):
             fight.event(time=2000 + n, src_agent=FOE, dst_agent=stripper, skill_id=PROTECTION, buff=1,
                         is_buff_remove=1, iff=1)
@@ -235,9 +235,9 @@ def test_roles_at_their_thresholds(tmp_path):
                                "Few.1": "damage"}
     boards = {b["role"]: b for b in night_of([_roles_fight()], tmp_path)["review"]["role_boards"]}
     cleanses = next(b for b in boards["support"]["boards"] if b["key"] == "cleanses")
-    assert [(e["rank"], e["account"], e["rate"]) for e in cleanses["entries"]] == [(1, "Sup.1", 0.5)]
+    assert [(e["rank"], e["account"], e["rate"]) for e in cleanses["entries"]] == [(1, "Sup.1", 0.2)]
     strips = next(b for b in boards["strip"]["boards"] if b["key"] == "strips")
-    assert [(e["account"], e["total"]) for e in strips["entries"]] == [("Strip.1", 3)]
+    assert [(e["account"], e["total"]) for e in strips["entries"]] == [("Strip.1", 2)]
 
 
 def test_min_share_leaves_out_a_player_present_for_a_tenth_of_the_night(tmp_path, capsys):

@@ -36,9 +36,9 @@ def test_summary_page_shows_leaderboards_charts_and_sorts(tmp_path, capsys):
         # The commander's review: role boards, a card per party, the distance chart and its tables,
         # each shown; sorting one of them by damage puts its largest first.
         sections = page.evaluate(
-            "['#role-boards .leaderboard', '#parties .party', '#distance-chart svg', '#review-tables table']"
+            "['#role-boards .leaderboard', '#parties .party', '#distance-chart svg', '.review-table table']"
             ".map(q => [...document.querySelectorAll(q)].filter(e => e.getBoundingClientRect().width > 100).length)")
-        tables = page.evaluate("[...document.querySelectorAll('#review-tables table')].map(t => t.id)")
+        tables = page.evaluate("[...document.querySelectorAll('.review-table')].map(t => t.id)")
         commanders = page.evaluate("[...document.querySelectorAll('#fights dt')]"
                                    ".filter(dt => dt.textContent === 'Commander').length")
         page.evaluate("[...document.querySelectorAll('#review-bombs th')].find(th => th.textContent === 'Damage')"

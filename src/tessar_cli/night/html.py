@@ -139,6 +139,7 @@ def _distance_chart(plt, summary, count=40):
         ax.barh(names, [s - b for s, b in zip(share, below)], left=below, color=colour, label=label)
         below = share
     ax.set_xlim(0, 1)
+    ax.margins(y=0.01)
     ax.xaxis.set_major_formatter(lambda v, _: f"{v:.0%}")
     ax.set_title("Time near the commander", loc="left", color=_INK, pad=16)
     ax.legend(ncols=4, loc="lower left", bbox_to_anchor=(0, 1.0), frameon=False, fontsize=7, borderaxespad=0.2)

@@ -193,9 +193,12 @@ def role_rules_text(review):
 
 
 def role_entry_value(entry, key, amount):
-    """A role board entry as shown: the rate per second, with the total."""
-    return f"{number(entry['rate'])}/s ({number(entry['total'])})" if amount.get(key) else \
-        f"{entry['rate'] * 60:.1f}/min ({number(entry['total'])})"
+    """A role board entry as shown: an amount's rate per second, a count's per minute, with the total."""
+    if amount.get(key):
+        return f"{number(entry['rate'])}/s ({number(entry['total'])})"
+    per_minute = entry["rate"] * 60
+    return f"{per_minute:.1f}/min ({number(entry['total'])})" if per_minute >= 1 else \
+        f"{per_minute:.2f}/min ({number(entry['total'])})"
 
 
 def rank_text(entry):

@@ -42,13 +42,13 @@ def _party_generation(boons):
 
 # The one place that decides roles; README's table of roles shows these same rules.
 ROLE_RULES = (
-    Rule("support", "cleanses of allies", "per second", 0.5, lambda p, s, w: p["support"]["cleanses"] / s),
-    Rule("support", "healing of allies (healing add-on)", "per second", 400,
+    Rule("support", "cleanses of allies", "per second", 0.2, lambda p, s, w: p["support"]["cleanses"] / s),
+    Rule("support", "healing of allies (healing add-on)", "per second", 300,
          lambda p, s, w: p["healing"]["healing_out_allies"] / s if "healing" in p else None),
     Rule("support", "party generation of " + ", ".join(b.lower() for b in PARTY_BOONS) + ", summed",
          "percent of the time in fight", 60, _party_generation(PARTY_BOONS)),
-    Rule("support", "party generation of stability", "average stacks", 1.0, _party_generation(("Stability",))),
-    Rule("strip", "boon strips of enemies", "per second", 0.25, lambda p, s, w: p["support"]["strips"] / s),
+    Rule("support", "party generation of stability", "average stacks", 0.5, _party_generation(("Stability",))),
+    Rule("strip", "boon strips of enemies", "per second", 0.1, lambda p, s, w: p["support"]["strips"] / s),
 )
 
 # The figures of the night summary ranked within each role.
