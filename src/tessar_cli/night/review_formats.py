@@ -35,7 +35,7 @@ def text_sections(console, summary):
     console.print(f"Roles; rankings: {review['ranking_rule']}", markup=False)
     for line in role_rules_text(review):
         console.print(f"  {line}", markup=False)
-    boards = []
+    boards, amounts = [], _amounts(summary)
     for role in review["role_boards"]:
         for board in role["boards"]:
             if not board["entries"]:
@@ -46,7 +46,7 @@ def text_sections(console, summary):
             table.add_column(no_wrap=True, max_width=24)
             table.add_column(justify="right", no_wrap=True)
             for entry in board["entries"]:
-                table.add_row(rank_text(entry), entry["account"], role_entry_value(entry, board["key"], _amounts(summary)))
+                table.add_row(rank_text(entry), entry["account"], role_entry_value(entry, board["key"], amounts))
             boards.append(table)
     console.print(Columns(boards, equal=True))
     for role in review["role_boards"]:
@@ -71,9 +71,10 @@ def markdown_lines(summary, md):
     deaths by distance, the night's worst bombs and the enemy teams."""
     review = summary["review"]
     lines = ["", f"**Roles** (ranked: {review['ranking_rule']})"]
+    amounts = _amounts(summary)
     for role in review["role_boards"]:
         board = role["boards"][0]
-        ranked = " · ".join(f"{rank_text(e)}. {md(e['account'])} {role_entry_value(e, board['key'], _amounts(summary))}"
+        ranked = " · ".join(f"{rank_text(e)}. {md(e['account'])} {role_entry_value(e, board['key'], amounts)}"
                             for e in board["entries"]) or "nobody"
         lines.append(f"- {role['role']}, {board['label'].lower()}: {ranked}")
     if review["parties"]:

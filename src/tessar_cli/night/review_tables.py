@@ -1,10 +1,11 @@
 """The commander's review as tables that every format shows alike: each a title, a note saying
 what it counts, a header and rows of plain values, and a kind per column that says how a value
-reads as text (`cell`). The role boards are shown like the leaderboards (`role_board_lines`)."""
+reads as text (`cell`). The role boards are shown like the leaderboards (`rank_text`,
+`role_entry_value`)."""
 
 from dataclasses import dataclass
 
-from ..review import STACKED_BOONS
+from ..review import BOONS, STACKED_BOONS
 from .words import duration, number
 
 
@@ -14,7 +15,7 @@ class Table:
     title: str
     note: str
     header: list
-    kinds: list  # per column: text, int, number, seconds, clock, share, stacks, distance
+    kinds: list  # per column: text, int, seconds, clock, share, stacks or distance
     rows: list
 
 
@@ -59,18 +60,12 @@ def review_tables(summary):
                         _allies(review)) if t.rows]
 
 
-def _boons(review):
-    parties = review["parties"] or [p for f in review["fights"] for p in f["parties"]]
-    return [b["boon"] for b in parties[0]["boons"]] if parties else []
-
-
 def _parties(review):
-    boons = _boons(review)
     return Table("parties", "Parties",
                  "Each squad subgroup over the night: its members, the sum of their times in fight, and per boon "
                  "the share of that time its members carried it (average stacks for Might and Stability).",
-                 ["Party", "Members", "Member time", *(SHORT[b] for b in boons)],
-                 ["int", "int", "seconds", *map(boon_kind, boons)],
+                 ["Party", "Members", "Member time", *(SHORT[b] for b in BOONS)],
+                 ["int", "int", "seconds", *map(boon_kind, BOONS)],
                  [[p["subgroup"], len(p["members"]), p["time_s"], *(b["uptime"] for b in p["boons"])]
                   for p in review["parties"]])
 
@@ -87,13 +82,14 @@ def _generators(review):
                  "party's uptime that was (in the uptime's unit).",
                  ["Party", "Boon", "Uptime", "Most from", "Gave"], ["int", "text", "text", "text", "text"],
                  [[p["subgroup"], b["boon"], cell(boon_kind(b["boon"]), b["uptime"]), b["top"],
-                   cell(boon_kind(b["boon"]), b["top_given"])] for p in review["parties"] for b in p["boons"] if b["top"]])
+                   cell(boon_kind(b["boon"]), b["top_given"])]
+                  for p in review["parties"] for b in p["boons"] if b["top"]])
 
 
 def _fight_parties(review, labels):
-    boons = _boons(review)
     return Table("fight_parties", "Parties per fight", "The same uptimes, fight by fight.",
-                 ["Fight", "Party", "Members", *(SHORT[b] for b in boons)], ["text", "int", "int", *map(boon_kind, boons)],
+                 ["Fight", "Party", "Members", *(SHORT[b] for b in BOONS)],
+                 ["text", "int", "int", *map(boon_kind, BOONS)],
                  [[label, p["subgroup"], len(p["members"]), *(b["uptime"] for b in p["boons"])]
                   for label, f in zip(labels, review["fights"]) for p in f["parties"]])
 
@@ -166,8 +162,9 @@ def _enemy_teams(review):
                  "fights, their specialisations, and the squad's damage to, downs of and kills of them.",
                  ["Team", "Fights", "Players", "Specialisations", "Damage", "Downs", "Kills"],
                  ["text", "int", "int", "text", "int", "int", "int"],
-                 [[t["team"], t["fights"], t["players"], ", ".join(f"{n} {elite or prof}" for prof, elite, n in t["specs"]),
-                   t["damage"], t["downs"], t["kills"]] for t in review["enemies"]["teams"]])
+                 [[t["team"], t["fights"], t["players"],
+                   ", ".join(f"{n} {elite or prof}" for prof, elite, n in t["specs"]), t["damage"], t["downs"],
+                   t["kills"]] for t in review["enemies"]["teams"]])
 
 
 def _teams_met(review, labels):
