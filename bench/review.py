@@ -180,7 +180,13 @@ def main(argv=None):
               f"row is not run by the summary: the Report with time series as well, which gives the damage per "
               f"second but no Stability at a moment):\n\n| step | CPU s | x default parse |\n|---|---:|---:|\n"
               + "".join(f"| {step} | {seconds:.2f} | {seconds / steps['default parse']:.2f} |\n"
-                        for step, seconds in steps.items()))
+                        for step, seconds in steps.items())
+              + f"\nThe EI document is read for the squad's Stability at each bomb's start and the players' activity "
+                f"and damage per second; the Report carries no boon state at a moment. Without it (damage per "
+                f"second from the Report's time series, no Stability share) a worker would spend "
+                f"{(steps['Report with time series'] + steps['review']) / steps['default parse']:.2f} default "
+                f"parses on a log instead of "
+                f"{(steps['EI document'] + steps['Report'] + steps['review']) / steps['default parse']:.2f}.\n")
     write_section(BENCH / "results.md", text, HEADING)
     print(f"written to {BENCH / 'results.md'}")
     return 0
