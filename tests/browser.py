@@ -86,10 +86,22 @@ class Page:
             raise AssertionError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
-    def screenshot(self, path):
-        width, height = self.evaluate("[document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
-        shot = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=True,
-                         clip={"x": 0, "y": 0, "width": width, "height": height, "scale": 1})
+    def screenshot(self, path, selector=None, margin=8):
+        """The whole page, or the elements `selector` matches with a margin around them."""
+        if selector is None:
+            width, height = self.evaluate("[document.documentElement.scrollWidth, "
+                                          "document.documentElement.scrollHeight]")
+            clip = {"x": 0, "y": 0, "width": width, "height": height}
+        else:
+            left, top, right, bottom = self.evaluate(
+                f"(() => {{ const boxes = [...document.querySelectorAll({json.dumps(selector)})]"
+                ".map(e => e.getBoundingClientRect());"
+                "return [Math.min(...boxes.map(b => b.left)), Math.min(...boxes.map(b => b.top)),"
+                "Math.max(...boxes.map(b => b.right)), Math.max(...boxes.map(b => b.bottom))]"
+                ".map((v, i) => v + (i % 2 ? window.scrollY : window.scrollX)); })()")
+            clip = {"x": max(0, left - margin), "y": max(0, top - margin),
+                    "width": right - left + 2 * margin, "height": bottom - top + 2 * margin}
+        shot = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=True, clip={**clip, "scale": 1})
         path.write_bytes(base64.b64decode(shot["data"]))
 
     def _call(self, method, session=None, **params):

@@ -12,7 +12,7 @@ import tessar
 from builder import SC, Log, zevtc
 from cli_helpers import run_main
 from reallogs import all_real_logs
-from tessar_cli.night import fight_record, night_summary, one_per_fight, summarize
+from tessar_cli.night import fight_record, night_summary, one_per_fight, read_fight, summarize
 from tessar_cli.night.formats import render
 
 ANN, BOB, CID, FOE, GUARD = 0x10, 0x11, 0x12, 0x90, 0x91
@@ -237,13 +237,14 @@ def real_logs():
 
 @pytest.fixture(scope="module")
 def real_summary(real_logs):
-    readable = []
+    """The night of the readable real logs, each read as the command's workers read it."""
+    records = []
     for path in real_logs:
         try:
-            readable.append((tessar.parse_file(str(path), skill_damage=True), str(path)))
+            records.append(read_fight(str(path)))
         except ValueError:
             pass
-    return summarize([r for r, _ in readable], sources=[s for _, s in readable])
+    return night_summary(records)
 
 
 def test_json_from_parallel_workers_equals_the_library_and_lists_the_unreadable_log(real_logs, real_summary,
@@ -276,7 +277,8 @@ def test_every_format_on_the_real_logs(fmt, real_logs, real_summary, tmp_path, c
     elif fmt == "xlsx":
         openpyxl = pytest.importorskip("openpyxl")
         book = openpyxl.load_workbook(out)
-        assert book.sheetnames == ["Accounts", "Fights", "Left out", "Unreadable"]
+        assert book.sheetnames[:4] == ["Accounts", "Fights", "Left out", "Unreadable"]
+        assert {"Parties", "Distance", "Bombs", "Enemy teams", "Roles"} <= set(book.sheetnames)
         accounts = list(book["Accounts"].values)
         assert [r[0] for r in accounts[1:]] == [a["account"] for a in rows]
         assert len(list(book["Fights"].values)) == real_summary["logs"] + 1

@@ -1,6 +1,6 @@
 """The night summary page and the replay page in a real headless Chromium: no script errors,
-nothing asked of the network, the leaderboards and charts shown, the replay marker moving. A
-screenshot of each page is kept under the test's temporary folder."""
+nothing asked of the network, the leaderboards, charts and the commander's review shown, the
+replay marker moving. A screenshot of each page is kept under the test's temporary folder."""
 
 import pytest
 
@@ -33,12 +33,31 @@ def test_summary_page_shows_leaderboards_charts_and_sorts(tmp_path, capsys):
         leader = page.evaluate("document.querySelector('#leaderboards .leaderboard td.name').textContent")
         page.evaluate("[...document.querySelectorAll('#accounts th')].find(th => th.textContent === 'Damage').click()")
         first_row = page.evaluate("document.querySelector('#accounts tbody tr td').textContent")
+        # The commander's review: role boards, a card per party, the distance chart and its tables,
+        # each shown; sorting one of them by damage puts its largest first.
+        sections = page.evaluate(
+            "['#role-boards .leaderboard', '#parties .party', '#distance-chart svg', '.review-table table']"
+            ".map(q => [...document.querySelectorAll(q)].filter(e => e.getBoundingClientRect().width > 100).length)")
+        tables = page.evaluate("[...document.querySelectorAll('.review-table')].map(t => t.id)")
+        cards = page.evaluate("document.querySelectorAll('#fights .fight').length")
+        commanders = page.evaluate("[...document.querySelectorAll('#fights dt')]"
+                                   ".filter(dt => dt.textContent === 'Commander').length")
+        page.evaluate("[...document.querySelectorAll('#review-bombs th')].find(th => th.textContent === 'Damage')"
+                      ".click()")
+        bombs = page.evaluate("[...document.querySelectorAll('#review-bombs tbody tr')]"
+                              ".map(r => Number(r.cells[2].dataset.v))")
         page.screenshot(tmp_path / "night.png")
+        page.screenshot(tmp_path / "review.png", "#role-boards, #parties")
         assert page.errors == [] and _offline(page) == []
     assert boards[0] == ["Damage", 5]
     assert len(charts) >= 3 and min(charts) > 100 and bars > 20
     assert first_row == leader
     assert (tmp_path / "night.png").stat().st_size > 10_000
+    assert all(sections) and sections[2] == 1
+    assert {"review-distance", "review-bombs", "review-fight-review", "review-enemy-teams"} <= set(tables)
+    assert commanders == cards >= 2  # every fight card names its commander (the WvW logs' fights)
+    assert len(bombs) == 5 and bombs == sorted(bombs, reverse=True)
+    assert (tmp_path / "review.png").stat().st_size > 5_000
 
 
 def test_replay_page_plays_the_fight(tmp_path, capsys):

@@ -19,6 +19,7 @@ from .night import DEFAULT_TOP, night_summary
 from .night.words import left_out_lines
 from .plan import plan
 from .progress import Reporter
+from .review import DEFAULT_MIN_SHARE
 from .worker import FLAGS, Job, guarded
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
@@ -33,6 +34,16 @@ def _at_least_one(text):
     if n < 1:
         raise argparse.ArgumentTypeError(f"expected a whole number, at least 1, got {text!r}")
     return n
+
+
+def _share(text):
+    try:
+        share = float(text)
+    except ValueError:
+        share = -1.0
+    if not 0.0 <= share <= 1.0:
+        raise argparse.ArgumentTypeError(f"expected a share from 0 to 1, got {text!r}")
+    return share
 
 
 def _common(sub, outdir=True):
@@ -83,6 +94,9 @@ def build_parser():
     discord.add_option(summary, "the night's recap (leaderboards, damage card and the night page)")
     summary.add_argument("--include-pve", action="store_true",
                          help="count the logs that are no WvW fight too (raids, strikes, golems)")
+    summary.add_argument("--min-share", type=_share, default=DEFAULT_MIN_SHARE, metavar="SHARE",
+                         help="the share of the night's fight time an account needs to be ranked within its role "
+                              f"(default {DEFAULT_MIN_SHARE})")
     _dask_option(summary, "parse")
 
     replay = commands.add_parser("replay", help="a page that plays back one fight's movements")
@@ -190,7 +204,7 @@ def _summary(parser, args):
             return EXIT_USAGE
     reporter.summary(0)
     summary = night_summary([record for _, record in results], reporter.failures, top=args.top,
-                            include_pve=args.include_pve)
+                            include_pve=args.include_pve, min_share=args.min_share)
     # Text and markdown on standard output name the logs left out themselves; a CSV file has no place for them.
     if not args.quiet and (args.out or fmt not in ("text", "markdown")):
         for line in left_out_lines(summary):

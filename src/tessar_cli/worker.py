@@ -61,17 +61,10 @@ def remote(job):
     The value is the JSON bytes of a parse, or the fight record of a summary: a few kilobytes,
     so a Report is never sent between processes."""
     if job.action == "summary":
-        return guarded(lambda: summary_record(job.source))
+        from . import night
+
+        return guarded(lambda: night.read_fight(job.source))
     return guarded(lambda: render(job))
-
-
-def summary_record(source):
-    """The night summary's record of one log; its per-enemy records (skill_damage) tell enemy
-    players' downs and kills from the others'."""
-    from . import night
-
-    report = tessar.parse_file(source, skill_damage=True)
-    return night.fight_record(report, source, night.content_hash(source))
 
 
 def finish(job, outcome):

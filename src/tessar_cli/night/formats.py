@@ -8,6 +8,7 @@ import shutil
 from pathlib import Path
 
 from .. import jsontext
+from . import review_formats
 from .words import (chat_boards, duration, enemies_text, entry_value, fight_title, headline, left_out_lines,
                     number, shorten)
 from .words import markdown_escape as _md
@@ -79,6 +80,7 @@ def _text(summary):
     console.print(fights)
     for line in left_out_lines(summary):
         console.print(line, markup=False)
+    review_formats.text_sections(console, summary)
     for failure in summary["failed"]:
         console.print(f"unreadable: {failure['source']}: {failure['error']}", markup=False)
     return out.getvalue()
@@ -91,8 +93,9 @@ _CHAT_BOARDS_FIRST = 6  # leaderboards before the fights
 
 def _markdown(summary):
     """One chat message of at most CHAT_LIMIT characters: the leaderboards a reader looks for first,
-    a line per fight, then the other leaderboards; what does not fit is left out and the last line
-    says how much. Logs are named by file name only: a chat is no place for local paths."""
+    a line per fight, then the other leaderboards and the commander's review; what does not fit is
+    left out and the last line says how much. Logs are named by file name only: a chat is no place
+    for local paths."""
     boards = [f"**{board['label']}**: " + " · ".join(
         f"{rank}. {_md(shorten(e['account'], _CHAT_NAME))} {entry_value(board, e)}"
         for rank, e in enumerate(board["entries"], 1)) for board in chat_boards(summary)]
@@ -110,7 +113,8 @@ def _markdown(summary):
     first, rest = boards[:_CHAT_BOARDS_FIRST], boards[_CHAT_BOARDS_FIRST:]
     if fights:
         fights = ["", "**Fights**", *fights] + ([""] if rest else [])
-    return _within([f"**Night summary**: {headline(summary)}", *left_out, "", *first, *fights, *rest], CHAT_LIMIT)
+    return _within([f"**Night summary**: {headline(summary)}", *left_out, "", *first, *fights, *rest,
+                    *review_formats.markdown_lines(summary, _md)], CHAT_LIMIT)
 
 
 def _within(lines, limit):
@@ -138,12 +142,14 @@ def account_columns(summary):
     header = ["account", "characters", "fights", "time_s"]
     header += [k for key in keys for k in (key, key + "_per_s")]
     header += [boon.lower() + "_generation" for boon in summary["boons"]]
+    header += review_formats.ACCOUNT_COLUMNS
     rows = []
     for a in summary["accounts"]:
         characters = "; ".join(f"{c['character']} ({c['elite_spec'] or c['profession']})" for c in a["characters"])
         row = [a["account"], characters, a["fights"], a["time_s"]]
         row += [v for key in keys for v in (a["totals"][key], a["rates"][key])]
         row += [a["generation"][boon] for boon in summary["boons"]]
+        row += review_formats.account_cells(summary, a["account"])
         rows.append(row)
     return header, rows
 
@@ -195,6 +201,7 @@ def _xlsx(summary):
         failed.append(["log", "error"])
         for failure in summary["failed"]:
             failed.append([failure["source"], failure["error"]])
+    review_formats.add_sheets(book, summary)
     out = io.BytesIO()
     book.save(out)
     return out.getvalue()

@@ -10,6 +10,7 @@ from markupsafe import Markup
 
 from ..pages import TEAM_COLOURS, template
 from . import words as fmt
+from .review_tables import cell, rank_text, review_tables, role_entry_value, role_rules_text
 from .summary import STACKED_BOONS
 
 _INK, _GRID = "#2b2f36", "#d8dce3"
@@ -20,10 +21,14 @@ def html_page(summary, charts=None):
     plt = pyplot()
     if charts is None:
         charts = night_charts(summary)
-    fights = [dict(f, chart=_fight_dps(plt, f)) for f in summary["fights"]]
-    return template("night.html.j2", number=fmt.number, duration=fmt.duration).render(
+    review = summary["review"]
+    fights = [dict(f, chart=_fight_dps(plt, f), review=r) for f, r in zip(summary["fights"], review["fights"])]
+    filters = dict(number=fmt.number, duration=fmt.duration, cell=lambda value, kind: cell(kind, value))
+    return template("night.html.j2", **filters).render(
         s=summary, headline=fmt.headline(summary), charts=charts, fights=fights, entry_value=fmt.entry_value,
-        left_out=fmt.left_out_lines(summary), team_colours=TEAM_COLOURS)
+        left_out=fmt.left_out_lines(summary), team_colours=TEAM_COLOURS, review=review,
+        tables=review_tables(summary), rank_text=rank_text, role_rules=role_rules_text(review),
+        role_entry_value=role_entry_value, amounts={f["key"]: f["amount"] for f in summary["figures"]})
 
 
 def night_charts(summary):
@@ -33,6 +38,7 @@ def night_charts(summary):
         "damage": _bars(plt, summary, "damage", "Damage"),
         "down_contribution": _bars(plt, summary, "down_contribution", "Down contribution (damage)"),
         "boons": _heat_map(plt, summary),
+        "distance": _distance_chart(plt, summary),
     }
 
 
@@ -134,5 +140,32 @@ def _dps_chart(plt, resolution_ms, values):
     ax.yaxis.set_major_formatter(lambda v, _: f"{v / 1e3:g}k" if v else "0")
     ax.tick_params(labelsize=7)
     ax.margins(x=0)
+    ax.spines[["top", "right"]].set_visible(False)
+    return _svg(plt, fig)
+
+
+def _distance_chart(plt, summary, count=40):
+    """Each account's time near the commander: the shares within 600, 1200 and 2400 units and beyond,
+    for the accounts with the most samples, the closest on top."""
+    players = sorted((p for p in summary["review"]["distance"]["players"] if p["samples"]),
+                     key=lambda p: -p["samples"])[:count]
+    if not players:
+        return None
+    players.sort(key=lambda p: (-(p["within_600"] + p["within_1200"] + p["within_2400"]), p["account"]))
+    fig, ax = plt.subplots(layout="constrained", figsize=(6, 0.22 * len(players) + 1.0))
+    names = [p["account"] for p in players][::-1]
+    bands = (("within_600", "up to 600", "#1f5fa8"), ("within_1200", "600-1200", "#5b93d3"),
+             ("within_2400", "1200-2400", "#a9c8ec"), (None, "beyond 2400", "#e3e6eb"))
+    below = [0.0] * len(players)
+    for key, label, colour in bands:
+        share = [(p[key] if key else 1.0) for p in players][::-1]
+        ax.barh(names, [s - b for s, b in zip(share, below)], left=below, color=colour, label=label)
+        below = share
+    ax.set_xlim(0, 1)
+    ax.margins(y=0.01)
+    ax.xaxis.set_major_formatter(lambda v, _: f"{v:.0%}")
+    ax.set_title("Time near the commander", loc="left", color=_INK, pad=16)
+    ax.legend(ncols=4, loc="lower left", bbox_to_anchor=(0, 1.0), frameon=False, fontsize=7, borderaxespad=0.2)
+    ax.tick_params(labelsize=7)
     ax.spines[["top", "right"]].set_visible(False)
     return _svg(plt, fig)

@@ -8,8 +8,10 @@ From a notebook:
     summary = summarize([tessar.parse_file(p, skill_damage=True) for p in paths], sources=paths)
     summary["leaderboards"][0]   # {"key": "damage", "label": "Damage", "entries": [...]}
 
-The `tessar summary` command does the same in parallel: each worker reduces the Report it parsed to
-its `fight_record` (a few kilobytes), and `night_summary` combines the records.
+The `tessar summary` command does the same in parallel: each worker reduces the log it parsed to
+its `fight_record` (a few kilobytes; `read_fight`), and `night_summary` combines the records. Each
+record carries the fight's review (`tessar_cli.review`), which needs more of the log than a default
+Report: `read_fight` parses it as the review asks, `summarize` shows what its Reports allow.
 
 Only WvW fights count unless asked otherwise: the recorder writes raid and strike logs to the same
 folder, and those are named apart. Each fight counts once (see `dedupe`). Only the squad's players
@@ -29,7 +31,11 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Optional
 
+import tessar
+
+from .. import review
 from ..logfiles import fight_start
+from ..review import BOONS, STACKED_BOONS, account_name
 from .dedupe import content_hash, one_per_fight
 
 DEFAULT_TOP = 5
@@ -75,24 +81,26 @@ FIGURES = (
     Figure("barrier", "Barrier", _healing("barrier_out"), amount=True),
 )
 
-# The boons whose squad generation the night shows, by the Report's boon names. Superspeed is not
-# among the boons the Report tracks, so it has no figure here.
-GENERATION_BOONS = ("Stability", "Aegis", "Protection", "Resistance", "Resolution", "Quickness", "Alacrity",
-                    "Might", "Fury", "Vigor")
-STACKED_BOONS = frozenset({"Might", "Stability"})  # generation in average stacks, not in percent
+GENERATION_BOONS = BOONS  # the boons whose squad generation the night shows
 
 
-def account_name(player):
-    """The account without the log's leading colon (":Name.1234" is shown as "Name.1234"); a player
-    whose log carries no account is known by its character name."""
-    return player["account"].lstrip(":") or player["character"]
+def read_fight(path, with_report=False):
+    """The fight record of the log at `path`, as the summary's workers and the watch read a log:
+    the Report with the blocks the figures and the review read (its per-enemy records tell enemy
+    players' downs and kills), and the players' timelines of the log's EI document. With
+    `with_report`, (record, Report), for a caller that keeps the Report too."""
+    timelines = review.player_timelines(tessar.parse_file_ei(path, **review.EI_FLAGS))
+    report = tessar.parse_file(path, **review.REPORT_FLAGS)
+    record = fight_record(report, path, content_hash(path), timelines)
+    return (record, report) if with_report else record
 
 
-def fight_record(report, source="", content_hash=None):
+def fight_record(report, source="", content_hash=None, timelines=None):
     """What the night summary needs of one fight's Report; `source` is the log's path or name (its
-    file name may carry the recorder's local start time) and `content_hash` the `content_hash` of
-    its file. The Report should be parsed with `skill_damage=True`: without its per-enemy records,
-    the enemy-player downs and kills are unknown."""
+    file name may carry the recorder's local start time), `content_hash` the `content_hash` of its
+    file and `timelines` as `review.fight_review` takes. The Report should be parsed with
+    `skill_damage=True`: without its per-enemy records, the enemy-player downs and kills are
+    unknown."""
     enc = report["encounter"]
     squad = [p for p in report["players"] if p["in_squad"]]
     log = Path(source).name if source else ""
@@ -125,6 +133,7 @@ def fight_record(report, source="", content_hash=None):
         "squad_damage_series": {"resolution_ms": timeline["resolution_ms"],
                                 "values": timeline["per_second"]["squad_damage"]},
         "players": players,
+        "review": review.fight_review(report, timelines),
     }
 
 
@@ -152,7 +161,7 @@ def _player_record(player, enemy_players):
             "elite_spec": player["elite_spec"], "figures": figures, "generation": generation}
 
 
-def summarize(reports, sources=None, top=DEFAULT_TOP, include_pve=False):
+def summarize(reports, sources=None, top=DEFAULT_TOP, include_pve=False, min_share=review.DEFAULT_MIN_SHARE):
     """The night summary of Reports (from `tessar.parse_file(path, skill_damage=True)`); `sources`
     are their logs' paths or names, in the same order, for the fights' names and start times, and
     (when they are files) for telling copies of one log apart."""
@@ -162,13 +171,14 @@ def summarize(reports, sources=None, top=DEFAULT_TOP, include_pve=False):
         raise ValueError(f"{len(reports)} reports but {len(sources)} sources")
     records = [fight_record(r, s, content_hash(s) if s and Path(s).is_file() else None)
                for r, s in zip(reports, sources)]
-    return night_summary(records, top=top, include_pve=include_pve)
+    return night_summary(records, top=top, include_pve=include_pve, min_share=min_share)
 
 
-def night_summary(records, failures=(), top=DEFAULT_TOP, include_pve=False):
+def night_summary(records, failures=(), top=DEFAULT_TOP, include_pve=False, min_share=review.DEFAULT_MIN_SHARE):
     """Combine `fight_record`s; `failures` are (log path, error text) of logs that could not be read.
     Logs that are no WvW fight are left out unless `include_pve`, and each fight counts once; the
-    summary names the logs left out (`not_wvw`, `set_aside`)."""
+    summary names the logs left out (`not_wvw`, `set_aside`). `min_share` is the share of the
+    night's fight time an account needs to be ranked within its role."""
     if top < 1:
         raise ValueError(f"top must be at least 1, got {top}")
     records = list(records)
@@ -197,7 +207,8 @@ def night_summary(records, failures=(), top=DEFAULT_TOP, include_pve=False):
         "boons": list(GENERATION_BOONS),
         "leaderboards": _leaderboards(rows, top),
         "accounts": rows,
-        "fights": [{k: v for k, v in r.items() if k != "players"} for r in records],
+        "fights": [{k: v for k, v in r.items() if k not in ("players", "review")} for r in records],
+        "review": review.night_review(records, rows, {f.key: f.label for f in FIGURES}, top, min_share),
     }
 
 

@@ -29,15 +29,13 @@ def ready():
 
 def read_fight(source, db=None):
     """(fight record or None, error text or None, history error text or None) of one log."""
-    import tessar
+    from .. import night
 
-    from ..night import content_hash, fight_record
-
-    # As the summary's workers read a log: its per-enemy records tell enemy players' kills.
-    report, error = guarded(lambda: tessar.parse_file(source, skill_damage=True))
+    # As the summary's workers read a log, so the watch's fights carry the same figures and review.
+    outcome, error = guarded(lambda: night.read_fight(source, with_report=True))
     if error is not None:
         return None, error, None
-    record = fight_record(report, source, content_hash(source))
+    record, report = outcome
     history_error = None
     if db:
         from .history import add_to_history
